@@ -1,0 +1,21 @@
+# kit_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# One GoogleTest executable, its cases registered one by one with CTest.
+function(kit_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIT_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()
+
+# kit_embed_text(VAR file) -> a generated header defining `inline constexpr char VAR[]`.
+function(kit_embed_text target var file)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${var}.h)
+  file(READ ${file} content)
+  file(WRITE ${out}.in "#pragma once\ninline constexpr char ${var}[] = R\"kitembed(${content})kitembed\";\n")
+  configure_file(${out}.in ${out} COPYONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
