@@ -3,14 +3,20 @@
 function(kit_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # Form tests bring their own main (it creates the application object).
+  if("toolkit_test_main" IN_LIST T_LIBS)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}"
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIT_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
-# kit_embed_text(VAR file) -> a generated header defining `inline constexpr char VAR[]`.
+# kit_embed_text(target VAR file): a generated header VAR.h defining `inline constexpr char VAR[]`
+# with the file's text, for the target to include.
 function(kit_embed_text target var file)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${var}.h)
   file(READ ${file} content)

@@ -1,0 +1,589 @@
+#include "toolkit/Toolkit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSvgRenderer>
+#include <QWidget>
+
+#include <unistd.h>
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+
+#include "toolkit/TextMapping.h"
+
+namespace tk {
+namespace {
+
+std::string g_programName;
+TestSeam* g_seam = nullptr;
+
+QString ToQ(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string FromQ(const QString& s) {
+  return s.toUtf8().toStdString();
+}
+
+double LogicalDpi() {
+  if (auto* screen = QGuiApplication::primaryScreen()) return screen->logicalDotsPerInch();
+  return 96.0;
+}
+
+int32_t Px(int32_t twips) {
+  return static_cast<int32_t>(std::lround(twips * LogicalDpi() / 1440.0));
+}
+int32_t Twips(int32_t px) {
+  return static_cast<int32_t>(std::lround(px * 1440.0 / LogicalDpi()));
+}
+
+QPalette::ColorRole RoleOf(SystemColor c) {
+  switch (c) {
+    case SystemColor::ToolTipText:
+      return QPalette::ToolTipText;
+    case SystemColor::ButtonShadow:
+      return QPalette::Dark;
+    case SystemColor::ButtonHighlight:
+      return QPalette::Light;
+    case SystemColor::WindowText:
+    case SystemColor::Default:
+      break;
+  }
+  return QPalette::WindowText;
+}
+
+// A straight line between two points of its parent, drawn in a palette role.
+class LineWidget : public QWidget {
+ public:
+  LineWidget(QWidget* parent, QPoint a, QPoint b, QPalette::ColorRole role)
+      : QWidget(parent), role_(role) {
+    QRect box = QRect(a, b).normalized();
+    setGeometry(box);
+    a_ = a - box.topLeft();
+    b_ = b - box.topLeft();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(palette().color(role_), 1));
+    p.drawLine(a_, b_);
+  }
+
+ private:
+  QPalette::ColorRole role_;
+  QPoint a_, b_;
+};
+
+QIcon IconFromSvg(std::string_view svg) {
+  QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+  if (!renderer.isValid()) return {};
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    renderer.render(&p);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- controls
+
+struct Control::Impl {
+  ControlKind kind;
+  std::string name;
+  std::string container;
+  QWidget* widget = nullptr;
+  std::function<void()> onClick;
+  // Text exactly as last set; valid until the user edits the box.
+  std::string shadow;
+  bool edited = false;
+  bool settingText = false;
+};
+
+Control::Control(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Control::~Control() = default;
+
+const std::string& Control::Name() const {
+  return impl_->name;
+}
+ControlKind Control::Kind() const {
+  return impl_->kind;
+}
+std::string Control::ContainerName() const {
+  return impl_->container;
+}
+
+std::string Control::Caption() const {
+  QWidget* w = impl_->widget;
+  if (auto* b = qobject_cast<QPushButton*>(w)) return FromQ(b->text());
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
+  if (auto* l = qobject_cast<QLabel*>(w)) return FromQ(l->text());
+  return FromQ(w->accessibleName());
+}
+
+void Control::SetCaption(std::string_view caption) {
+  QWidget* w = impl_->widget;
+  if (auto* b = qobject_cast<QPushButton*>(w)) {
+    b->setText(ToQ(caption));
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    g->setTitle(ToQ(caption));
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    l->setText(ToQ(caption));
+    l->repaint();
+  }
+}
+
+std::string Control::AccessibleName() const {
+  return FromQ(impl_->widget->accessibleName());
+}
+
+std::string Control::Text() const {
+  if (!impl_->edited) return impl_->shadow;
+  QWidget* w = impl_->widget;
+  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return TypedToText(FromQ(e->toPlainText()));
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
+  if (auto* c = qobject_cast<QComboBox*>(w)) return FromQ(c->currentText());
+  return {};
+}
+
+void Control::SetText(std::string_view text) {
+  QWidget* w = impl_->widget;
+  impl_->settingText = true;
+  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+    e->setPlainText(ToQ(TextToDisplay(text)));
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->setText(ToQ(text));
+    e->setCursorPosition(0);
+  } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    c->setEditText(ToQ(text));
+  }
+  impl_->settingText = false;
+  impl_->shadow.assign(text);
+  impl_->edited = false;
+  // Shown at once, even while a long command keeps the event loop busy.
+  w->repaint();
+}
+
+std::vector<std::string> Control::Items() const {
+  std::vector<std::string> items;
+  if (auto* c = qobject_cast<QComboBox*>(impl_->widget)) {
+    for (int i = 0; i < c->count(); ++i) items.push_back(FromQ(c->itemText(i)));
+  }
+  return items;
+}
+
+int Control::SelectedIndex() const {
+  if (auto* c = qobject_cast<QComboBox*>(impl_->widget)) return c->currentIndex();
+  return -1;
+}
+
+void Control::Click() {
+  if (auto* b = qobject_cast<QPushButton*>(impl_->widget)) b->click();
+}
+
+void Control::OnClick(std::function<void()> handler) {
+  impl_->onClick = std::move(handler);
+}
+
+Rect Control::PixelRect() const {
+  QRect g = impl_->widget->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+bool Control::HasFocus() const {
+  QWidget* w = impl_->widget;
+  return w->window()->focusWidget() == w ||
+         (w->focusProxy() && w->window()->focusWidget() == w->focusProxy());
+}
+
+bool Control::IsEnabled() const {
+  return impl_->widget->isEnabled();
+}
+
+// ---------------------------------------------------------------- form
+
+class FormWindow : public QWidget {
+ public:
+  std::function<void()> onResize;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (onResize) onResize();
+  }
+};
+
+struct Form::Impl {
+  FormWindow window;
+  std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
+  std::vector<Control*> tabOrder;
+  std::function<void()> onLoad;
+  std::string initialFocus;
+  bool fixed = false;
+  bool maximize = true;
+  bool loaded = false;
+  bool hasIcon = false;
+
+  Control& Find(std::string_view name) const {
+    auto it = controls.find(name);
+    if (it == controls.end()) throw std::out_of_range("no control named " + std::string(name));
+    return *it->second;
+  }
+
+  QSize FrameExtra() const {
+    QRect outer = window.frameGeometry();
+    QRect inner = window.geometry();
+    return {outer.width() - inner.width(), outer.height() - inner.height()};
+  }
+};
+
+Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
+  FormWindow& win = impl_->window;
+  win.setObjectName(ToQ(spec.name));
+  win.setWindowTitle(ToQ(spec.caption));
+  if (!spec.iconSvg.empty()) {
+    QIcon icon = IconFromSvg(spec.iconSvg);
+    impl_->hasIcon = !icon.isNull();
+    win.setWindowIcon(icon);
+  }
+  impl_->fixed = spec.border == BorderStyle::FixedSingle;
+  impl_->maximize = spec.maximizeButton && !impl_->fixed;
+  Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+  if (impl_->maximize) flags |= Qt::WindowMaximizeButtonHint;
+  win.setWindowFlags(flags);
+  QSize client(Px(spec.clientWidth), Px(spec.clientHeight));
+  if (impl_->fixed) {
+    win.setFixedSize(client);
+  } else {
+    win.resize(client);
+  }
+  if (spec.startPosition) win.move(Px(spec.startPosition->x), Px(spec.startPosition->y));
+
+  for (const ControlSpec& c : spec.controls) {
+    QWidget* parent = &win;
+    if (!c.container.empty()) parent = impl_->Find(c.container).impl_->widget;
+    auto impl = std::make_unique<Control::Impl>();
+    impl->kind = c.kind;
+    impl->name = std::string(c.name);
+    impl->container = std::string(c.container);
+    Control::Impl* ci = impl.get();
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case ControlKind::CommandButton: {
+        auto* b = new QPushButton(ToQ(c.caption), parent);
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, [ci] {
+          if (ci->onClick) ci->onClick();
+        });
+        w = b;
+        break;
+      }
+      case ControlKind::TextBox: {
+        auto* e = new QLineEdit(parent);
+        QObject::connect(e, &QLineEdit::textChanged, [ci] {
+          if (!ci->settingText) ci->edited = true;
+        });
+        w = e;
+        break;
+      }
+      case ControlKind::MultiLineTextBox: {
+        auto* e = new QPlainTextEdit(parent);
+        e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        e->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        e->setTabChangesFocus(true);
+        QObject::connect(e, &QPlainTextEdit::textChanged, [ci] {
+          if (!ci->settingText) ci->edited = true;
+        });
+        w = e;
+        break;
+      }
+      case ControlKind::Frame:
+        w = new QGroupBox(ToQ(c.caption), parent);
+        break;
+      case ControlKind::Label: {
+        auto* l = new QLabel(ToQ(c.caption), parent);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        w = l;
+        break;
+      }
+      case ControlKind::Line:
+        w = new LineWidget(parent, QPoint(Px(c.left), Px(c.top)), QPoint(Px(c.width), Px(c.height)),
+                           RoleOf(c.color));
+        break;
+      case ControlKind::ComboBox: {
+        auto* cb = new QComboBox(parent);
+        cb->setEditable(true);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        for (std::string_view item : c.items) cb->addItem(ToQ(item));
+        cb->setCurrentIndex(-1);
+        cb->setEditText(QString());
+        QObject::connect(cb, &QComboBox::currentTextChanged, [ci] {
+          if (!ci->settingText) ci->edited = true;
+        });
+        w = cb;
+        break;
+      }
+    }
+    w->setObjectName(ToQ(c.name));
+    if (c.kind != ControlKind::Line)
+      w->setGeometry(Px(c.left), Px(c.top), Px(c.width), Px(c.height));
+    if (!c.accessibleName.empty()) {
+      w->setAccessibleName(ToQ(c.accessibleName));
+    } else if (!c.caption.empty()) {
+      w->setAccessibleName(ToQ(c.caption));
+    }
+    ci->widget = w;
+    auto control = std::unique_ptr<Control>(new Control(std::move(impl)));
+    if (c.kind == ControlKind::TextBox || c.kind == ControlKind::MultiLineTextBox) {
+      if (!c.caption.empty()) control->SetText(c.caption);
+    }
+    impl_->controls.emplace(std::string(c.name), std::move(control));
+  }
+
+  // Tab order: focusable controls by their tab index.
+  std::vector<std::pair<int, Control*>> order;
+  for (const ControlSpec& c : spec.controls) {
+    Control& ctl = impl_->Find(c.name);
+    bool focusable = c.kind == ControlKind::CommandButton || c.kind == ControlKind::TextBox ||
+                     c.kind == ControlKind::MultiLineTextBox || c.kind == ControlKind::ComboBox;
+    if (!focusable) {
+      ctl.impl_->widget->setFocusPolicy(Qt::NoFocus);
+      continue;
+    }
+    ctl.impl_->widget->setFocusPolicy(Qt::StrongFocus);
+    order.emplace_back(c.tabIndex < 0 ? INT_MAX : c.tabIndex, &ctl);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [index, ctl] : order) impl_->tabOrder.push_back(ctl);
+  for (size_t i = 1; i < impl_->tabOrder.size(); ++i) {
+    QWidget::setTabOrder(impl_->tabOrder[i - 1]->impl_->widget, impl_->tabOrder[i]->impl_->widget);
+  }
+  impl_->initialFocus = std::string(spec.initialFocus);
+  if (impl_->initialFocus.empty() && !impl_->tabOrder.empty()) {
+    impl_->initialFocus = impl_->tabOrder.front()->Name();
+  }
+}
+
+Form::~Form() = default;
+
+Control& Form::operator[](std::string_view name) {
+  return impl_->Find(name);
+}
+const Control& Form::operator[](std::string_view name) const {
+  return impl_->Find(name);
+}
+bool Form::Has(std::string_view name) const {
+  return impl_->controls.contains(name);
+}
+
+void Form::OnLoad(std::function<void()> handler) {
+  impl_->onLoad = std::move(handler);
+}
+void Form::OnResize(std::function<void()> handler) {
+  impl_->window.onResize = std::move(handler);
+}
+
+void Form::Show() {
+  if (!impl_->loaded) {
+    impl_->loaded = true;
+    if (impl_->onLoad) impl_->onLoad();
+  }
+  impl_->window.show();
+  impl_->window.activateWindow();
+  if (!impl_->initialFocus.empty()) impl_->Find(impl_->initialFocus).impl_->widget->setFocus();
+}
+
+void Form::Close() {
+  impl_->window.close();
+}
+bool Form::IsVisible() const {
+  return impl_->window.isVisible();
+}
+std::string Form::Caption() const {
+  return FromQ(impl_->window.windowTitle());
+}
+bool Form::HasIcon() const {
+  return impl_->hasIcon;
+}
+bool Form::IsFixedSize() const {
+  const QWidget& w = impl_->window;
+  return w.minimumSize() == w.maximumSize();
+}
+bool Form::HasMaximizeButton() const {
+  return impl_->window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+}
+
+int32_t Form::Width() const {
+  return Twips(impl_->window.frameGeometry().width());
+}
+int32_t Form::Height() const {
+  return Twips(impl_->window.frameGeometry().height());
+}
+void Form::SetWidth(int32_t twips) {
+  Resize(twips, Height());
+}
+void Form::SetHeight(int32_t twips) {
+  Resize(Width(), twips);
+}
+
+void Form::Resize(int32_t widthTwips, int32_t heightTwips) {
+  QSize extra = impl_->FrameExtra();
+  impl_->window.resize(std::max(1, Px(widthTwips) - extra.width()),
+                       std::max(1, Px(heightTwips) - extra.height()));
+}
+
+Rect Form::ClientPixelRect() const {
+  QRect g = impl_->window.geometry();
+  return {0, 0, g.width(), g.height()};
+}
+
+int32_t Form::TwipsToPixels(int32_t twips) const {
+  return Px(twips);
+}
+
+std::vector<std::string> Form::TabOrder() const {
+  std::vector<std::string> names;
+  if (impl_->tabOrder.empty()) return names;
+  std::map<const QWidget*, const Control*> byWidget;
+  for (const auto& [name, ctl] : impl_->controls) byWidget[ctl->impl_->widget] = ctl.get();
+  const QWidget* first = impl_->tabOrder.front()->impl_->widget;
+  const QWidget* w = first;
+  do {
+    auto it = byWidget.find(w);
+    if (it != byWidget.end() && (w->focusPolicy() & Qt::TabFocus))
+      names.push_back(it->second->Name());
+    w = w->nextInFocusChain();
+  } while (w && w != first && names.size() <= impl_->controls.size());
+  return names;
+}
+
+std::string Form::FocusedControl() const {
+  QWidget* focus = impl_->window.focusWidget();
+  for (const auto& [name, ctl] : impl_->controls) {
+    QWidget* w = ctl->impl_->widget;
+    if (focus && (focus == w || w->isAncestorOf(focus))) return name;
+  }
+  return {};
+}
+
+bool Form::SaveScreenshot(const std::string& path) const {
+  return impl_->window.grab().save(QString::fromStdString(path), "PNG");
+}
+
+// ---------------------------------------------------------------- application and services
+
+struct Application::Impl {
+  std::unique_ptr<QApplication> app;
+};
+
+Application::Application(int& argc, char** argv, std::string_view programName)
+    : impl_(std::make_unique<Impl>()) {
+  g_programName = std::string(programName);
+  impl_->app = std::make_unique<QApplication>(argc, argv);
+  QCoreApplication::setApplicationName(ToQ(programName));
+}
+
+Application::~Application() = default;
+
+int Application::Run(Form& form) {
+  form.Show();
+  return QApplication::exec();
+}
+
+void MsgBox(std::string_view text, MsgIcon icon, std::optional<std::string_view> title) {
+  std::string caption = title ? std::string(*title) : g_programName;
+  if (g_seam) {
+    TestSeam::Box box{std::string(text), caption, icon};
+    g_seam->boxes_.push_back(box);
+    if (g_seam->hook_) g_seam->hook_(box);
+    return;
+  }
+  QMessageBox::Icon qicon = QMessageBox::NoIcon;
+  switch (icon) {
+    case MsgIcon::Information:
+      qicon = QMessageBox::Information;
+      break;
+    case MsgIcon::Exclamation:
+      qicon = QMessageBox::Warning;
+      break;
+    case MsgIcon::Critical:
+      qicon = QMessageBox::Critical;
+      break;
+    case MsgIcon::None:
+      break;
+  }
+  QMessageBox box(qicon, ToQ(caption), ToQ(text), QMessageBox::Ok, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void Beep() {
+  if (g_seam) {
+    ++g_seam->beeps_;
+    return;
+  }
+  QApplication::beep();
+}
+
+std::string ProgramFolder() {
+  std::string exe(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0) return "/";
+  exe.resize(static_cast<size_t>(n));
+  size_t slash = exe.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return exe.substr(0, slash);
+}
+
+void EndProgram() {
+  if (g_seam) {
+    g_seam->ended_ = true;
+    QApplication::closeAllWindows();
+    return;
+  }
+  QApplication::closeAllWindows();
+  QCoreApplication::exit(0);
+}
+
+TestSeam::TestSeam() {
+  assert(g_seam == nullptr);
+  g_seam = this;
+}
+TestSeam::~TestSeam() {
+  g_seam = nullptr;
+}
+void TestSeam::Clear() {
+  boxes_.clear();
+  beeps_ = 0;
+  ended_ = false;
+}
+
+}  // namespace tk
