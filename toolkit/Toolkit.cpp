@@ -92,6 +92,17 @@ class LineWidget : public QWidget {
   QPoint a_, b_;
 };
 
+constexpr size_t kLongWord = 2000;
+
+size_t LongestWord(std::string_view text) {
+  size_t longest = 0, run = 0;
+  for (char c : text) {
+    run = (c == ' ' || c == '\n' || c == '\t') ? 0 : run + 1;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
 QIcon IconFromSvg(std::string_view svg) {
   QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
   if (!renderer.isValid()) return {};
@@ -173,7 +184,13 @@ void Control::SetText(std::string_view text) {
   QWidget* w = impl_->widget;
   impl_->settingText = true;
   if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-    e->setPlainText(ToQ(TextToDisplay(text)));
+    std::string display = TextToDisplay(text);
+    // Breaking a very long word at word boundaries first costs time quadratic in its length;
+    // a box holding a number of a million digits must still fill at once.
+    e->setWordWrapMode(LongestWord(display) > kLongWord
+                           ? QTextOption::WrapAnywhere
+                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    e->setPlainText(ToQ(display));
   } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(ToQ(text));
     e->setCursorPosition(0);
