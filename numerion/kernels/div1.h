@@ -1,0 +1,40 @@
+// Division of a limb span by one limb, with a precomputed reciprocal so the loop needs only
+// multiplications (Moller and Granlund, "Improved division by invariant integers").
+#pragma once
+
+#include "numerion/kernels/limb.h"
+
+namespace bigarith::kernels {
+
+// A non-zero single-limb divisor, prepared once and used for many divisions.
+struct Divisor1 {
+  explicit Divisor1(Limb d);
+  Limb d;      // the divisor as given
+  int shift;   // leading zero bits of d
+  Limb dnorm;  // d << shift, top bit set
+  Limb inv;    // floor((2^128 - 1) / dnorm) - 2^64
+};
+
+// One step on a normalized divisor: <u1, u0> div dnorm and mod dnorm; needs u1 < dnorm.
+inline Limb Div2By1(Limb u1, Limb u0, Limb dnorm, Limb inv, Limb& rem) {
+  assert(u1 < dnorm);
+  DLimb q = static_cast<DLimb>(inv) * u1 + ((static_cast<DLimb>(u1) << kLimbBits) | u0);
+  Limb q1 = static_cast<Limb>(q >> kLimbBits) + 1;
+  const Limb q0 = static_cast<Limb>(q);
+  Limb r = u0 - q1 * dnorm;
+  if (r > q0) {
+    --q1;
+    r += dnorm;
+  }
+  if (r >= dnorm) [[unlikely]] {
+    ++q1;
+    r -= dnorm;
+  }
+  rem = r;
+  return q1;
+}
+
+// q := a div d; returns a mod d. q.size() == a.size(); q may be a itself.
+Limb DivRem1(std::span<Limb> q, std::span<const Limb> a, const Divisor1& d);
+
+}  // namespace bigarith::kernels

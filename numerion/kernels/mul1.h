@@ -1,0 +1,18 @@
+// Products of a limb span by one limb.
+#pragma once
+
+#include "numerion/kernels/limb.h"
+
+namespace bigarith::kernels {
+
+// r := a * m + carry over a.size() limbs; returns the limb that carries out of the top.
+// r.size() == a.size(); r may be a itself.
+Limb Mul1(std::span<Limb> r, std::span<const Limb> a, Limb m, Limb carry = 0);
+
+// r += a * m over a.size() limbs; returns the carry limb. r.size() == a.size().
+Limb AddMul1(std::span<Limb> r, std::span<const Limb> a, Limb m);
+
+// r -= a * m over a.size() limbs; returns the borrow limb. r.size() == a.size().
+Limb SubMul1(std::span<Limb> r, std::span<const Limb> a, Limb m);
+
+}  // namespace bigarith::kernels

@@ -1,0 +1,22 @@
+// Conversion between decimal text and limbs, 19 decimal digits (one limb's worth) per step.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "numerion/kernels/limb.h"
+
+namespace bigarith::kernels {
+
+inline constexpr int kDecimalChunkDigits = 19;
+inline constexpr Limb kDecimalChunk = 10'000'000'000'000'000'000ULL;  // 10^19
+
+// The value of digits, which must all be '0' to '9'; no zero limbs at the top (empty for zero).
+std::vector<Limb> FromDecimal(std::string_view digits);
+
+// The decimal text of a without leading zeros ("0" for zero). a is used as work space and
+// comes back zero.
+std::string ToDecimal(std::span<Limb> a);
+
+}  // namespace bigarith::kernels
