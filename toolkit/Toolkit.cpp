@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -101,6 +102,27 @@ size_t LongestWord(std::string_view text) {
     longest = std::max(longest, run);
   }
   return longest;
+}
+
+// Captions must fit their controls whatever the desktop's default font: the form takes the
+// largest size, not above the default, at which every button and label caption fits.
+void FitFont(QWidget& window) {
+  QFont font = window.font();
+  const double defaultSize = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
+  for (double size = defaultSize; size >= 6.0; size -= 0.5) {
+    font.setPointSizeF(size);
+    QFontMetrics fm(font);
+    bool fits = true;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+      fits = fits && fm.horizontalAdvance(b->text()) + 12 <= b->width() &&
+             fm.height() + 4 <= b->height();
+    }
+    for (QLabel* l : window.findChildren<QLabel*>()) {
+      fits = fits && fm.horizontalAdvance(l->text()) <= l->width() + 1;
+    }
+    if (fits) break;
+  }
+  window.setFont(font);
 }
 
 QIcon IconFromSvg(std::string_view svg) {
@@ -403,6 +425,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
   for (size_t i = 1; i < impl_->tabOrder.size(); ++i) {
     QWidget::setTabOrder(impl_->tabOrder[i - 1]->impl_->widget, impl_->tabOrder[i]->impl_->widget);
   }
+  FitFont(win);
   impl_->initialFocus = std::string(spec.initialFocus);
   if (impl_->initialFocus.empty() && !impl_->tabOrder.empty()) {
     impl_->initialFocus = impl_->tabOrder.front()->Name();
@@ -503,10 +526,11 @@ std::vector<std::string> Form::TabOrder() const {
 }
 
 std::string Form::FocusedControl() const {
-  QWidget* focus = impl_->window.focusWidget();
-  for (const auto& [name, ctl] : impl_->controls) {
-    QWidget* w = ctl->impl_->widget;
-    if (focus && (focus == w || w->isAncestorOf(focus))) return name;
+  // The focus may sit in a child of a control (a combo box's edit field): walk up to it.
+  for (QWidget* w = impl_->window.focusWidget(); w && w != &impl_->window; w = w->parentWidget()) {
+    for (const auto& [name, ctl] : impl_->controls) {
+      if (ctl->impl_->widget == w) return name;
+    }
   }
   return {};
 }

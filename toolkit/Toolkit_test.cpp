@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -201,6 +203,21 @@ TEST(Services, ProgramFolderIsTheExecutablesFolder) {
   std::string folder = ProgramFolder();
   EXPECT_EQ(folder, std::filesystem::canonical("/proc/self/exe").parent_path().string());
   EXPECT_NE(folder.back(), '/');
+}
+
+TEST(Form, CaptionsFitTheirButtonsAtTheFormsFont) {
+  constexpr ControlSpec narrow[] = {
+      {ControlKind::CommandButton, "Command7", "D= A^(-1)  (Mod C)", 120, 120, 1575, 375, 0},
+      {ControlKind::Label, "Label6", "Data Packet Size", 120, 600, 1575, 255},
+  };
+  Form form({.caption = "fit", .clientWidth = 3000, .clientHeight = 1200, .controls = narrow});
+  for (const char* name : {"Command7", "Label6"}) {
+    QWidget* w = Widget<QWidget>(name);
+    ASSERT_NE(w, nullptr);
+    QString text =
+        name[0] == 'C' ? qobject_cast<QPushButton*>(w)->text() : qobject_cast<QLabel*>(w)->text();
+    EXPECT_LT(w->fontMetrics().horizontalAdvance(text), w->width()) << name;
+  }
 }
 
 TEST(Form, ScreenshotIsWritten) {

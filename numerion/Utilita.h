@@ -1,0 +1,20 @@
+// The Utilità module: the elapsed-time report and the primality test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "numerion/BigArith.h"
+
+// The system time as eight 16-bit fields, in UTC.
+struct SystemTimeStamp {
+  uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+
+SystemTimeStamp GetSystemTime();
+
+// The text of the time report for a run from start to end (milliseconds ignored).
+std::string ElapsedMessage(const SystemTimeStamp& start, const SystemTimeStamp& end);
+
+// Shows the time report in a modal information box.
+void ElapsedText(const SystemTimeStamp& start, const SystemTimeStamp& end);
