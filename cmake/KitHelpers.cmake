@@ -1,4 +1,4 @@
-# kit_add_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# kit_add_test(NAME name SOURCES ... LIBS ... [LABELS label])
 # One GoogleTest executable, its cases registered one by one with CTest.
 function(kit_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -9,10 +9,12 @@ function(kit_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   endif()
+  # The discovered tests take their properties as single values only (lists come apart), so one
+  # label, and one variable; the test presets set the rest of the environment.
+  list(GET T_LABELS 0 label)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIT_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    PROPERTIES LABELS "${label}" ENVIRONMENT "KIT_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
 # kit_embed_text(target VAR file): a generated header VAR.h defining `inline constexpr char VAR[]`
