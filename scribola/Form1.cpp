@@ -4,9 +4,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "kScribolaIcon.h"
 #include "scribola/TextCodec.h"
 #include "scribola/TextFile.h"
-#include "kScribolaIcon.h"
 
 namespace scribola {
 namespace {

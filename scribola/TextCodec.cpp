@@ -58,6 +58,14 @@ std::string BoxFromBytes(std::string_view bytes) {
   out.reserve(bytes.size());
   size_t i = 0;
   while (i < bytes.size()) {
+    // Plain ASCII runs need no decoding.
+    size_t run = i;
+    while (run < bytes.size() && Byte(bytes, run) < 0x80) ++run;
+    if (run > i) {
+      out.append(bytes.substr(i, run - i));
+      i = run;
+      continue;
+    }
     char32_t cp;
     size_t len = SequenceLength(bytes, i, cp);
     // An escape character already in the file is escaped byte by byte, so the way back is
