@@ -98,6 +98,9 @@ TEST(WholeFiles, RefusalsCarryTheSystemsReason) {
   EXPECT_EQ(bytes, "unchanged");
   EXPECT_EQ(WriteWholeFile(dir / "no/such/folder.txt", "x"), std::errc::no_such_file_or_directory);
   EXPECT_EQ(WriteWholeFile(dir / "cartella.txt", "x"), std::errc::is_a_directory);
+  // A pipe nobody reads must fail, not hang.
+  ASSERT_EQ(mkfifo((dir / "coda.txt").c_str(), 0644), 0);
+  EXPECT_EQ(WriteWholeFile(dir / "coda.txt", "x"), std::errc::no_such_device_or_address);
   // A device that takes no data: the failed write must be reported, not swallowed.
   EXPECT_EQ(WriteWholeFile("/dev/full", "x"), std::errc::no_space_on_device);
   EXPECT_EQ(DeleteFileByName(dir / "manca.txt"), std::errc::no_such_file_or_directory);
