@@ -114,6 +114,18 @@ inline bool mount_tmpfs(const fs::path& dir, const std::string& options, unsigne
   return true;
 }
 
+// Takes a mount made on a folder inside a TempDir away again before the folder goes.
+class Unmount {
+ public:
+  explicit Unmount(fs::path dir) : dir_(std::move(dir)) {}
+  Unmount(const Unmount&) = delete;
+  Unmount& operator=(const Unmount&) = delete;
+  ~Unmount() { ::umount2(dir_.c_str(), MNT_DETACH); }
+
+ private:
+  fs::path dir_;
+};
+
 // A scratch folder on another file system than `than`: a fresh tmpfs if this machine lets us
 // mount one, else a folder in /dev/shm when that is a separate file system.
 inline std::optional<TempDir> dir_on_other_file_system(const fs::path& than, std::string* why) {
