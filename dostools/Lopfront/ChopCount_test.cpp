@@ -25,9 +25,9 @@ TEST(ParseCount, DecimalWithSignStopAndClamp) {
       {"-0", 0},
       {"+", 0},
       {"-", 0},
-      {"- 5", 0},      // no white space after the sign
-      {"1 2", 1},      // stops at the first non-digit
-      {"+-3", 0},      // one sign only
+      {"- 5", 0},  // no white space after the sign
+      {"1 2", 1},  // stops at the first non-digit
+      {"+-3", 0},  // one sign only
       {" \t\n\v\f\r42", 42},
       {"  -12x", -12},
       {"2147483647", 2147483647},

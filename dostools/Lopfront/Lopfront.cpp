@@ -56,7 +56,8 @@ bool real_path_of(const char* target, const struct stat& opened, std::string* pa
 // Whether the target is the current directory's "LOPFRONT.TMP" itself (by that name, a link
 // of that name, or another name of the same file): creating the temporary would destroy it.
 bool is_temp_file(const char* target, const struct stat& opened) {
-  struct stat temp {}, named {};
+  struct stat temp {
+  }, named{};
   if (::lstat(kTempName, &temp) != 0) return false;
   if (same_file(temp, opened)) return true;
   return ::lstat(target, &named) == 0 && same_file(temp, named);

@@ -62,7 +62,7 @@ Outcome run_lopfront(const fs::path& cwd, const std::vector<std::string>& args,
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
     if (file_size_limit != RLIM_INFINITY) {
       ::signal(SIGXFSZ, SIG_IGN);
-      const struct rlimit limit{file_size_limit, file_size_limit};
+      const struct rlimit limit { file_size_limit, file_size_limit };
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
     ::execv(argv[0], argv.data());
@@ -136,9 +136,17 @@ TEST_F(LopfrontTest, CountArgument) {
     const char* count;
     long n;  // -1: rejected as out of range
   } cases[] = {
-      {"12abc", 12},       {"+12", 12},          {"012", 12},  {"abc", 0},
-      {"0x10", 0},         {" \t 7", 7},         {"", 0},      {"-1", -1},
-      {"-0", 0},           {"99999999999", -1},  {"-99999999999", -1},
+      {"12abc", 12},
+      {"+12", 12},
+      {"012", 12},
+      {"abc", 0},
+      {"0x10", 0},
+      {" \t 7", 7},
+      {"", 0},
+      {"-1", -1},
+      {"-0", 0},
+      {"99999999999", -1},
+      {"-99999999999", -1},
       {"4294967306", -1},  // clamped, not wrapped to 10
   };
   for (const auto& c : cases) expect_chop(data, c.count, c.n);
@@ -289,9 +297,9 @@ TEST_F(LopfrontTest, TargetThatIsTheTemporaryFile) {
   write_bytes(temp, data);
   ASSERT_EQ(::link(temp.c_str(), (files / "hardlink").c_str()), 0);
   ASSERT_EQ(::symlink(temp.c_str(), (files / "symlink").c_str()), 0);
-  for (const std::string& name : {std::string("LOPFRONT.TMP"), std::string("./LOPFRONT.TMP"),
-                                 temp.string(), (files / "hardlink").string(),
-                                 (files / "symlink").string()}) {
+  for (const std::string& name :
+       {std::string("LOPFRONT.TMP"), std::string("./LOPFRONT.TMP"), temp.string(),
+        (files / "hardlink").string(), (files / "symlink").string()}) {
     SCOPED_TRACE(name);
     const auto r = run_lopfront(cwd, {name, "10"});
     EXPECT_EQ(r.out, kIsTempFile);

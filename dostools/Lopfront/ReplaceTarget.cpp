@@ -19,7 +19,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // True while `name` still names the file open on `handle`: in a shared directory someone
 // could have put another file there, which must be neither moved nor deleted.
 bool names_handle(const char* name, dos::FileHandle handle) {
-  struct stat by_name {}, by_handle {};
+  struct stat by_name {
+  }, by_handle{};
   return ::lstat(name, &by_name) == 0 && ::fstat(handle, &by_handle) == 0 &&
          same_file(by_name, by_handle);
 }

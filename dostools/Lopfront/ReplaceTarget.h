@@ -9,9 +9,9 @@
 namespace lopfront {
 
 enum class ReplaceOutcome {
-  Replaced,   // the target now holds the new content
-  NoRoom,     // the new content could not be written out in full
-  Failed,     // it could not be put in the target's place
+  Replaced,  // the target now holds the new content
+  NoRoom,    // the new content could not be written out in full
+  Failed,    // it could not be put in the target's place
 };
 
 // Puts the complete temporary file `temp` (open, named kTempName in the current directory) in
