@@ -257,7 +257,7 @@ TEST_F(LopfrontTest, ReadOnlyCurrentDirectory) {
   EXPECT_TRUE(our_leftovers(cwd).empty());
 }
 
-TEST_F(LopfrontTest, PermissionsAndOwnerAreKept) {
+TEST_F(LopfrontTest, PermissionsAreKept) {
   for (mode_t mode : {0600, 0640, 0644, 0700, 0755, 0777, 04755, 0660}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
     write_bytes(target, pattern_bytes(70000));
@@ -267,6 +267,9 @@ TEST_F(LopfrontTest, PermissionsAndOwnerAreKept) {
     EXPECT_EQ(read_bytes(target), pattern_bytes(70000).substr(100));
     EXPECT_EQ(mode_of(target), mode);
   }
+}
+
+TEST_F(LopfrontTest, OwnerIsKept) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a file away needs root";
   write_bytes(target, "0123456789");
   ASSERT_EQ(::chown(target.c_str(), 4321, 8765), 0);
