@@ -19,6 +19,8 @@
 #include <QWidget>
 
 #include <unistd.h>
+#include <QVariant>
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -104,6 +106,32 @@ size_t LongestWord(std::string_view text) {
   return longest;
 }
 
+// A button's caption as shown: on one line when it fits, else broken at the space nearest the
+// middle when two lines fit the button's height (as desktop buttons always wrapped long captions).
+std::optional<QString> ShownCaption(const QFontMetrics& fm, const QString& caption, QSize box) {
+  const int room = box.width() - 12;
+  if (fm.horizontalAdvance(caption) <= room && fm.height() + 4 <= box.height()) return caption;
+  if (2 * fm.lineSpacing() + 4 > box.height()) return std::nullopt;
+  int best = -1;
+  for (int i = 0; i < caption.size(); ++i) {
+    if (caption[i] == ' ' &&
+        (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
+      best = i;
+  }
+  if (best < 0) return std::nullopt;
+  QString first = caption.left(best).trimmed(), second = caption.mid(best + 1).trimmed();
+  if (fm.horizontalAdvance(first) > room || fm.horizontalAdvance(second) > room)
+    return std::nullopt;
+  return first + '\n' + second;
+}
+
+const char* kCaptionProperty = "kitCaption";
+
+void ShowCaption(QPushButton* b) {
+  QString caption = b->property(kCaptionProperty).toString();
+  b->setText(ShownCaption(b->fontMetrics(), caption, b->size()).value_or(caption));
+}
+
 // Captions must fit their controls whatever the desktop's default font: the form takes the
 // largest size, not above the default, at which every button and label caption fits.
 void FitFont(QWidget& window) {
@@ -114,8 +142,7 @@ void FitFont(QWidget& window) {
     QFontMetrics fm(font);
     bool fits = true;
     for (QPushButton* b : window.findChildren<QPushButton*>()) {
-      fits = fits && fm.horizontalAdvance(b->text()) + 12 <= b->width() &&
-             fm.height() + 4 <= b->height();
+      fits = fits && ShownCaption(fm, b->property(kCaptionProperty).toString(), b->size());
     }
     for (QLabel* l : window.findChildren<QLabel*>()) {
       fits = fits && fm.horizontalAdvance(l->text()) <= l->width() + 1;
@@ -123,6 +150,7 @@ void FitFont(QWidget& window) {
     if (fits) break;
   }
   window.setFont(font);
+  for (QPushButton* b : window.findChildren<QPushButton*>()) ShowCaption(b);
 }
 
 QIcon IconFromSvg(std::string_view svg) {
@@ -171,7 +199,8 @@ std::string Control::ContainerName() const {
 
 std::string Control::Caption() const {
   QWidget* w = impl_->widget;
-  if (auto* b = qobject_cast<QPushButton*>(w)) return FromQ(b->text());
+  if (auto* b = qobject_cast<QPushButton*>(w))
+    return FromQ(b->property(kCaptionProperty).toString());
   if (auto* g = qobject_cast<QGroupBox*>(w)) return FromQ(g->title());
   if (auto* l = qobject_cast<QLabel*>(w)) return FromQ(l->text());
   return FromQ(w->accessibleName());
@@ -180,7 +209,8 @@ std::string Control::Caption() const {
 void Control::SetCaption(std::string_view caption) {
   QWidget* w = impl_->widget;
   if (auto* b = qobject_cast<QPushButton*>(w)) {
-    b->setText(ToQ(caption));
+    b->setProperty(kCaptionProperty, ToQ(caption));
+    ShowCaption(b);
   } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
     g->setTitle(ToQ(caption));
   } else if (auto* l = qobject_cast<QLabel*>(w)) {
@@ -334,6 +364,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
     switch (c.kind) {
       case ControlKind::CommandButton: {
         auto* b = new QPushButton(ToQ(c.caption), parent);
+        b->setProperty(kCaptionProperty, ToQ(c.caption));
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, [ci] {
           if (ci->onClick) ci->onClick();

@@ -205,19 +205,25 @@ TEST(Services, ProgramFolderIsTheExecutablesFolder) {
   EXPECT_NE(folder.back(), '/');
 }
 
-TEST(Form, CaptionsFitTheirButtonsAtTheFormsFont) {
+TEST(Form, CaptionsFitTheirControlsAtTheFormsFont) {
   constexpr ControlSpec narrow[] = {
       {ControlKind::CommandButton, "Command7", "D= A^(-1)  (Mod C)", 120, 120, 1575, 375, 0},
-      {ControlKind::Label, "Label6", "Data Packet Size", 120, 600, 1575, 255},
+      {ControlKind::CommandButton, "Command4", "Lunghezza testo", 120, 600, 1095, 495, 1},
+      {ControlKind::Label, "Label6", "Data Packet Size", 120, 1200, 1575, 255},
   };
-  Form form({.caption = "fit", .clientWidth = 3000, .clientHeight = 1200, .controls = narrow});
-  for (const char* name : {"Command7", "Label6"}) {
+  Form form({.caption = "fit", .clientWidth = 3000, .clientHeight = 1800, .controls = narrow});
+  for (const char* name : {"Command7", "Command4", "Label6"}) {
     QWidget* w = Widget<QWidget>(name);
     ASSERT_NE(w, nullptr);
-    QString text =
-        name[0] == 'C' ? qobject_cast<QPushButton*>(w)->text() : qobject_cast<QLabel*>(w)->text();
-    EXPECT_LT(w->fontMetrics().horizontalAdvance(text), w->width()) << name;
+    auto* button = qobject_cast<QPushButton*>(w);
+    QString shown = button ? button->text() : qobject_cast<QLabel*>(w)->text();
+    QStringList lines = shown.split('\n');
+    for (const QString& line : lines)
+      EXPECT_LT(w->fontMetrics().horizontalAdvance(line), w->width()) << name;
+    EXPECT_LE(lines.size() * w->fontMetrics().lineSpacing(), w->height()) << name;
   }
+  // A caption shown on two lines still reads back as it was given.
+  EXPECT_EQ(form["Command4"].Caption(), "Lunghezza testo");
 }
 
 TEST(Form, ScreenshotIsWritten) {
