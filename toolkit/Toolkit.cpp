@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSvgRenderer>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <unistd.h>
@@ -226,7 +227,12 @@ std::string Control::AccessibleName() const {
 std::string Control::Text() const {
   if (!impl_->edited) return impl_->shadow;
   QWidget* w = impl_->widget;
-  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return TypedToText(FromQ(e->toPlainText()));
+  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+    // The raw text keeps no-break spaces and line separators that the plain text would rewrite.
+    QString raw = e->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QChar('\n'));
+    return TypedToText(FromQ(raw));
+  }
   if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
   if (auto* c = qobject_cast<QComboBox*>(w)) return FromQ(c->currentText());
   return {};

@@ -143,6 +143,11 @@ TEST(TextBox, TypedLineBreaksReadBackAsCrLf) {
   QTest::keyClicks(text1, "cd");
   QTest::keyClick(text1, Qt::Key_Enter);
   EXPECT_EQ(form["Text1"].Text(), "ab\r\ncd\r\n");
+  // An edit keeps the characters it did not touch, no-break spaces and line separators included.
+  form["Text1"].SetText("a\u00a0b\u2028c");
+  text1->moveCursor(QTextCursor::End);
+  QTest::keyClicks(text1, "x");
+  EXPECT_EQ(form["Text1"].Text(), "a\u00a0b\u2028cx");
   form.Close();
 }
 
