@@ -37,3 +37,13 @@ kit_add_test(NAME bigarith_gmp_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_gmp_test.cpp
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)
+
+kit_add_test(NAME bigarith_nomem_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_nomem_test.cpp
+  LIBS bigarith
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_kernels_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)
