@@ -41,6 +41,7 @@ void BigTrim(BigNum& num) {
 }
 
 void BigCopy(const BigNum& source, BigNum& destination) {
+  if (&source == &destination) return;  // a vector cannot be assigned from its own range
   destination.Digits.assign(source.Digits.begin(), source.Digits.begin() + source.Size);
   destination.Size = source.Size;
 }

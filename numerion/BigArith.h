@@ -33,3 +33,18 @@ BigNum BigMulSmall(const BigNum& num, int32_t m);
 int32_t BigFromDecimal(std::string_view text, BigNum& num);
 std::string BigToByteString(const BigNum& num);
 int32_t ByteStringToHex(std::string_view s, std::string& out);
+
+// Addition, subtraction and absolute difference.
+int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r);
+int32_t BigSub(BigNum& a, BigNum& b, BigNum& r);
+BigNum BigAbsDiff(BigNum& a, BigNum& b);
+
+// Bytewise operations on the stored bytes.
+BigNum BigNot(const BigNum& a);
+BigNum BigAnd(BigNum& a, BigNum& b);
+BigNum BigOr(BigNum& a, BigNum& b);
+BigNum BigXor(BigNum& a, BigNum& b);
+
+// Division with remainder and decimal output.
+int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R);
+std::string BigToDecimal(BigNum& p);

@@ -1,13 +1,21 @@
 # The arithmetic library: records and their procedures over word-level kernels. No Qt.
 add_library(bigarith STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/BigAddSub.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BigArith.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BigBitwise.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BigDivision.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BigLimbs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BigRandom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BigText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/add.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/bitwise.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/div1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/divmod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/limb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/radix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/shift.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/sub.cpp
 )
 target_include_directories(bigarith PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_features(bigarith PUBLIC cxx_std_20)
@@ -16,4 +24,26 @@ kit_add_test(NAME bigarith_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_housekeeping_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_text_test.cpp
   LIBS bigarith
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_ops_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_ops_test.cpp
+  LIBS bigarith
+  LABELS numerion)
+
+# GMP checks results in tests only; it never goes into the program.
+find_library(KIT_GMP_LIBRARY gmp REQUIRED)
+kit_add_test(NAME bigarith_gmp_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_nomem_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_nomem_test.cpp
+  LIBS bigarith
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_kernels_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)

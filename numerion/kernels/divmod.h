@@ -1,0 +1,13 @@
+// Schoolbook long division of limb spans (Knuth, TAOCP vol. 2, 4.3.1, algorithm D).
+#pragma once
+
+#include "numerion/kernels/limb.h"
+
+namespace bigarith::kernels {
+
+// q := a div b and r := a mod b, O(a.size() * b.size()).
+// Needs b's top limb non-zero, a.size() >= b.size(), q.size() == a.size() - b.size() + 1 and
+// r.size() == b.size(); q and r must not overlap a or b. Allocates its own work space.
+void DivMod(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+
+}  // namespace bigarith::kernels
