@@ -1,6 +1,10 @@
 #include "numerion/Form1.h"
 
+#include <initializer_list>
+#include <new>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "numerion_svg.h"
 
@@ -78,8 +82,29 @@ constexpr tk::FormSpec kForm = {
 }  // namespace
 
 Form1::Form1() : form_(kForm) {
-  form_["Command13"].OnClick([this] { Command13_Click(); });
-  form_["Command14"].OnClick([this] { Command14_Click(); });
+  const std::pair<const char*, void (Form1::*)()> handlers[] = {
+      {"Command1", &Form1::Command1_Click},   {"Command2", &Form1::Command2_Click},
+      {"Command4", &Form1::Command4_Click},   {"Command9", &Form1::Command9_Click},
+      {"Command10", &Form1::Command10_Click}, {"Command11", &Form1::Command11_Click},
+      {"Command12", &Form1::Command12_Click}, {"Command13", &Form1::Command13_Click},
+      {"Command14", &Form1::Command14_Click}, {"Command15", &Form1::Command15_Click},
+      {"Command16", &Form1::Command16_Click},
+  };
+  for (const auto& [name, handler] : handlers) {
+    form_[name].OnClick([this, handler = handler] { Guarded(handler); });
+  }
+}
+
+// Memory that cannot be had must not end the program: the command reports it and stops,
+// having written nothing.
+void Form1::Guarded(void (Form1::*handler)()) {
+  try {
+    (this->*handler)();
+  } catch (const std::bad_alloc&) {
+    Errore();
+  } catch (const std::length_error&) {
+    Errore();
+  }
 }
 
 void Form1::Errore() {
@@ -95,17 +120,100 @@ bool Form1::ReadOperand(std::string_view box, BigNum& num) {
   return true;
 }
 
+bool Form1::ReadOperands(std::initializer_list<char> boxes) {
+  for (char box : boxes) {
+    bool ok = box == 'A'   ? ReadOperand("TextA", NumA)
+              : box == 'B' ? ReadOperand("TextB", NumB)
+                           : ReadOperand("TextC", NumC);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void Form1::Show(std::string_view box, BigNum& num) {
+  form_[box].SetText(BigToDecimal(num));
+}
+
+void Form1::Command1_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  BigAdd(NumA, NumB, NumC);
+  Show("TextC", NumC);
+  tk::Beep();
+}
+
+void Form1::Command2_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  if (BigSub(NumA, NumB, NumD) != 0) return Errore();
+  Show("TextD", NumD);
+  tk::Beep();
+}
+
+void Form1::Command4_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  if (BigDivMod(NumA, NumB, NumC, NumD) != 0) return Errore();
+  // Both texts are made before either box changes, so a failure writes neither.
+  std::string quotient = BigToDecimal(NumC), remainder = BigToDecimal(NumD);
+  form_["TextC"].SetText(quotient);
+  form_["TextD"].SetText(remainder);
+  tk::Beep();
+}
+
+void Form1::Command9_Click() {
+  if (!ReadOperands({'A'})) return;
+  NumB = BigNot(NumA);
+  Show("TextB", NumB);
+  tk::Beep();
+}
+
+void Form1::Command10_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  NumC = BigAnd(NumA, NumB);
+  Show("TextC", NumC);
+  tk::Beep();
+}
+
+void Form1::Command11_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  NumC = BigOr(NumA, NumB);
+  Show("TextC", NumC);
+  tk::Beep();
+}
+
+void Form1::Command12_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  NumC = BigXor(NumA, NumB);
+  Show("TextC", NumC);
+  tk::Beep();
+}
+
 void Form1::Command13_Click() {
-  if (!ReadOperand("TextA", NumA) || !ReadOperand("TextB", NumB)) return;
+  if (!ReadOperands({'A', 'B'})) return;
   const char* verdict = BigEqual(NumA, NumB) ? "A = B" : BigGreater(NumA, NumB) ? "A > B" : "A < B";
   form_["TextC"].SetText(verdict);
   tk::Beep();
 }
 
 void Form1::Command14_Click() {
-  if (!ReadOperand("TextA", NumA)) return;
+  if (!ReadOperands({'A'})) return;
   std::string hex;
   ByteStringToHex(BigToByteString(NumA), hex);
   form_["TextC"].SetText(hex);
+  tk::Beep();
+}
+
+void Form1::Command15_Click() {
+  if (!ReadOperands({'B'})) return;
+  BigAlloc(NumA, NumB.Size);
+  BigRandomFill(NumA);
+  // A draw above B loses its lowest byte, which puts it below B.
+  if (BigGreater(NumA, NumB)) BigShiftRightBytes(NumA, 1);
+  Show("TextA", NumA);
+  tk::Beep();
+}
+
+void Form1::Command16_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  NumC = BigAbsDiff(NumA, NumB);
+  Show("TextC", NumC);
   tk::Beep();
 }

@@ -15,3 +15,5 @@ kit_add_test(NAME numerion_form_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Form1_t
              LIBS numerion_form toolkit_test_main LABELS numerion)
 kit_add_test(NAME numerion_elapsed_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ElapsedMessage_test.cpp
              LIBS numerion_form LABELS numerion)
+kit_add_test(NAME numerion_commands_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Form1Commands_test.cpp
+             LIBS numerion_form toolkit_test_main LABELS numerion)
