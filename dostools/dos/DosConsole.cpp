@@ -51,13 +51,17 @@ void TextConsole::cputs(std::string_view text) {
 }
 
 void TextConsole::cprintf(const char* format, ...) {
+  // Most texts fit the small buffer: format once, and again only for a longer one.
+  char small[256];
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  int length = std::vsnprintf(nullptr, 0, format, args);
+  int length = std::vsnprintf(small, sizeof small, format, args);
   va_end(args);
-  if (length > 0) {
+  if (length > 0 && static_cast<size_t>(length) < sizeof small) {
+    cputs(std::string_view(small, static_cast<size_t>(length)));
+  } else if (length > 0) {
     std::vector<char> text(static_cast<size_t>(length) + 1);
     std::vsnprintf(text.data(), text.size(), format, again);
     cputs(std::string_view(text.data(), static_cast<size_t>(length)));

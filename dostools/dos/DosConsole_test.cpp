@@ -97,6 +97,18 @@ TEST(TextConsole, TwentyHexValuesFillExactlyOneRow) {
   EXPECT_EQ(con.row_text(4), std::string(80, ' '));
 }
 
+TEST(TextConsole, FormattedTextOfAnyLengthIsWrittenWhole) {
+  TextConsole con;
+  std::string long_text(300, 'x');
+  long_text += "end";
+  con.cprintf("%s|%d", long_text.c_str(), 42);
+  EXPECT_EQ(con.row_text(4).substr(40, 26), std::string(20, 'x') + "end|42");
+  EXPECT_EQ(con.wherex(), 67);
+  EXPECT_EQ(con.wherey(), 4);
+  con.cprintf("%s", "");
+  EXPECT_EQ(con.wherex(), 67);
+}
+
 TEST(TextConsole, FarPointersAreFourHexDigitsEach) {
   EXPECT_EQ(format_far_pointer({0x0040, 0x006C}), "0040:006C");
   EXPECT_EQ(format_far_pointer({0xB800, 0x0FA0}), "B800:0FA0");
