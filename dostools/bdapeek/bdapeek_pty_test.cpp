@@ -1,0 +1,288 @@
+// The program itself on a pseudo-terminal: what a user's terminal would show and keep.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "dostools/dos/testing/VtScreen.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = 15s;  // generous: the sanitizer build starts slowly on a busy CI
+constexpr char kLeftDown[] = "\x1b[<0;30;10M";
+
+std::string program() {
+  const char* dir = std::getenv("KIT_BIN_DIR");
+  return std::string(dir && *dir ? dir : BDAPEEK_BIN_DIR) + "/bdapeek";
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
+}
+
+// bdapeek started on a fresh pseudo-terminal as its controlling terminal. The test keeps the
+// slave side open too, to look at the terminal's modes and unread input afterwards. A child
+// still running at the end is killed and reaped.
+class PtyRun {
+ public:
+  PtyRun(int columns, int rows, const std::string& typed_before_start = "")
+      : vt_(std::max(columns, 1), std::max(rows, 1)) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    tcgetattr(slave_, &modes_before_);
+    if (!typed_before_start.empty())
+      (void)!write(master_, typed_before_start.data(), typed_before_start.size());
+    std::string path = program();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      login_tty(slave_);
+      execl(path.c_str(), "bdapeek", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  ~PtyRun() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+  }
+
+  bool started() const { return pid_ > 0; }
+  void signal(int sig) const { kill(pid_, sig); }
+  const dos::testing::VtScreen& screen() const { return vt_; }
+  const std::string& output() const { return output_; }
+  std::string row(int r) const { return vt_.row_text(r); }
+
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads the program's output until done() holds; false if it never did in time.
+  bool read_until(const std::function<bool()>& done, Clock::duration limit = kPatience) {
+    auto deadline = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() > deadline) return false;
+      read_some(20);
+    }
+    return true;
+  }
+
+  // Reads output until the program ends; its wait status, or nothing if it did not end in time.
+  std::optional<int> wait_exit(Clock::duration limit = kPatience) {
+    auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        while (read_some(50)) {
+        }
+        return status;
+      }
+      read_some(20);
+    }
+    return std::nullopt;
+  }
+
+  bool modes_restored() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return same_modes(now, modes_before_);
+  }
+
+  int unread_input() const {
+    int pending = -1;
+    ioctl(slave_, FIONREAD, &pending);
+    return pending;
+  }
+
+ private:
+  bool read_some(int wait_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(n));
+    vt_.feed(std::string_view(buffer, static_cast<size_t>(n)));
+    return true;
+  }
+
+  dos::testing::VtScreen vt_;
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  termios modes_before_{};
+  std::string output_;
+};
+
+bool shows_first_pass(const PtyRun& run) {
+  return run.row(17).rfind("Locazioni variate:", 0) == 0 && run.row(18).rfind("0040:", 0) == 0;
+}
+
+// Each pass after the first lists the cursor column, which the previous list moved.
+bool shows_later_pass(const PtyRun& run) {
+  return run.row(18).rfind("0040:0050; ", 0) == 0;
+}
+
+void expect_title_and_dump(const PtyRun& run) {
+  EXPECT_EQ(run.row(1).substr(0, 37), "VALORI DELLA ROM-COMMUNICATION-AREA: ");
+  EXPECT_EQ(run.row(2), std::string(80, ' '));
+  static const std::regex dump_row("([0-9A-F]{2}  ){20}");
+  for (int r = 3; r <= 15; ++r) EXPECT_TRUE(std::regex_match(run.row(r), dump_row)) << run.row(r);
+  EXPECT_EQ(run.row(3).substr(0, 16), "F8  03  F8  02  ") << "serial port addresses";
+  EXPECT_EQ(run.row(16), std::string(80, ' '));
+  EXPECT_EQ(run.row(17).substr(0, 19), "Locazioni variate: ");
+}
+
+TEST(BdapeekOnATerminal, DrawsPassesUntilAMousePressAndLeavesTheTerminalAsItWas) {
+  PtyRun run(80, 25);
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.read_until([&] { return shows_later_pass(run); })) << run.output();
+  expect_title_and_dump(run);
+  EXPECT_TRUE(run.screen().private_mode(1000)) << "mouse button reporting on";
+  EXPECT_TRUE(run.screen().private_mode(1006)) << "in the SGR form";
+
+  // Keys do not end the monitor.
+  run.send("dir\r");
+  run.send("\x1b[A");
+  EXPECT_FALSE(run.wait_exit(300ms).has_value());
+
+  run.send(kLeftDown);
+  std::optional<int> status = run.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "still running after the press";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+
+  // The last pass stays on the screen, the cursor after the last entry.
+  expect_title_and_dump(run);
+  EXPECT_EQ(run.screen().cursor_row(), 18);
+  EXPECT_EQ((run.screen().cursor_column() - 1) % 11, 0) << run.screen().cursor_column();
+  EXPECT_GT(run.screen().cursor_column(), 1);
+  EXPECT_EQ(run.screen().clears(), 1);
+
+  EXPECT_FALSE(run.screen().private_mode(1000));
+  EXPECT_FALSE(run.screen().private_mode(1006));
+  EXPECT_TRUE(run.screen().cursor_visible());
+  EXPECT_TRUE(run.modes_restored());
+  EXPECT_EQ(run.unread_input(), 0) << "typed keys would reach the shell";
+}
+
+TEST(BdapeekOnATerminal, AButtonAlreadyDownAtStartGivesOnePass) {
+  PtyRun run(80, 25, kLeftDown);
+  ASSERT_TRUE(run.started());
+  std::optional<int> status = run.wait_exit();
+  ASSERT_TRUE(status.has_value()) << run.output();
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  expect_title_and_dump(run);
+  EXPECT_TRUE(shows_first_pass(run)) << run.row(18);
+  EXPECT_EQ(run.row(18).substr(0, 11), "0040:0051; ") << "only the first pass lists the row";
+  EXPECT_TRUE(run.modes_restored());
+  EXPECT_EQ(run.unread_input(), 0);
+}
+
+TEST(BdapeekOnATerminal, InterruptAndTerminationEndItWithTheTerminalRestored) {
+  struct Case {
+    const char* name;
+    int signal;
+    const char* typed;  // sent through the terminal, or nullptr to signal the process
+  };
+  const Case cases[] = {
+      {"Ctrl+C typed", SIGINT, "\x03"},
+      {"termination", SIGTERM, nullptr},
+      {"hang-up", SIGHUP, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyRun run(100, 30);  // a larger terminal is fine too
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until([&] { return shows_first_pass(run); })) << run.output();
+    if (c.typed) {
+      run.send(c.typed);
+    } else {
+      // The handlers are in place before anything is drawn.
+      run.signal(c.signal);
+    }
+    std::optional<int> status = run.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
+    EXPECT_FALSE(run.screen().private_mode(1000));
+    EXPECT_TRUE(run.screen().cursor_visible());
+    EXPECT_TRUE(run.modes_restored());
+  }
+}
+
+TEST(BdapeekOnATerminal, RefusesATerminalSmallerThan80By25) {
+  const std::pair<int, int> sizes[] = {{79, 25}, {80, 24}, {0, 0}};
+  for (auto [columns, rows] : sizes) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    PtyRun run(columns, rows);
+    ASSERT_TRUE(run.started());
+    std::optional<int> status = run.wait_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+    EXPECT_NE(run.output().find("80"), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << "nothing drawn";
+    EXPECT_TRUE(run.modes_restored());
+  }
+}
+
+TEST(BdapeekOnATerminal, RefusesToRunWhenNotOnATerminal) {
+  int out[2], err[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(err), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  std::string path = program();
+  char* argv[] = {const_cast<char*>("bdapeek"), nullptr};
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  auto drain = [](int fd) {
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    close(fd);
+    return text;
+  };
+  std::string standard_output = drain(out[0]);
+  std::string standard_error = drain(err[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+  EXPECT_EQ(standard_output, "") << "nothing drawn";
+  EXPECT_NE(standard_error.find("terminale"), std::string::npos) << standard_error;
+}
+
+}  // namespace
