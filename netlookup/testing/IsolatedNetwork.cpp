@@ -1,10 +1,12 @@
 #include "netlookup/testing/IsolatedNetwork.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +41,20 @@ bool LoopbackUp() {
   return ok;
 }
 
+// Capabilities are per thread: lowering CAP_NET_RAW in the effective set (and raising it
+// again later from the permitted set) affects this thread only.
+bool SetNetRaw(bool on) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  if (on) {
+    data[0].effective |= 1u << CAP_NET_RAW;
+  } else {
+    data[0].effective &= ~(1u << CAP_NET_RAW);
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
 }  // namespace
 
 IsolatedNetwork::IsolatedNetwork(IsolationOptions options) {
@@ -61,10 +77,14 @@ IsolatedNetwork::IsolatedNetwork(IsolationOptions options) {
   } else if (options.allowPingSockets &&
              !WriteSysctl("/proc/sys/net/ipv4/ping_group_range", "0 2147483647")) {
     failure_ = "cannot set ping_group_range in the namespace";
+  } else if (options.withoutRawSockets) {
+    rawDropped_ = SetNetRaw(false);
+    if (!rawDropped_) failure_ = Errno("cannot drop CAP_NET_RAW");
   }
 }
 
 IsolatedNetwork::~IsolatedNetwork() {
+  if (rawDropped_) SetNetRaw(true);
   if (entered_) setns(home_, CLONE_NEWNET);
   if (home_ >= 0) close(home_);
 }

@@ -11,6 +11,7 @@ struct IsolationOptions {
   bool loopbackUp = true;
   bool ignoreEchoRequests = false;  // the kernel answers no echo request
   bool allowPingSockets = false;    // unprivileged ICMP echo sockets for every group
+  bool withoutRawSockets = false;   // this thread may not open raw sockets meanwhile
 };
 
 class IsolatedNetwork {
@@ -26,6 +27,7 @@ class IsolatedNetwork {
  private:
   int home_ = -1;
   bool entered_ = false;
+  bool rawDropped_ = false;
   std::string failure_;
 };
 
