@@ -144,6 +144,7 @@ void EchoOverLoopback(Harness& h) {
 TEST(EchoscopeClick, EchoesOverLoopbackInThisNamespace) {
   if (!EchoSocketAvailable())
     GTEST_SKIP() << "no ICMP echo socket for this user (see net.ipv4.ping_group_range)";
+  if (!netlookup::testing::LoopbackIsUp()) GTEST_SKIP() << "the loopback interface is down here";
   Harness h;
   EchoOverLoopback(h);
 }

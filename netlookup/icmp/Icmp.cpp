@@ -83,7 +83,9 @@ std::optional<Outcome> ReadErrorQueue(int fd, const Request& request) {
   ssize_t n = recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
   if (n < 0) return std::nullopt;
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR ||
+        c->cmsg_len < CMSG_LEN(sizeof(sock_extended_err) + sizeof(sockaddr_in)))
+      continue;
     sock_extended_err err;
     std::memcpy(&err, CMSG_DATA(c), sizeof err);
     if (err.ee_origin != SO_EE_ORIGIN_ICMP) continue;

@@ -203,6 +203,7 @@ void ExpectLoopbackEcho(IcmpHandle h, const char* kind) {
 TEST(IcmpEcho, RawSocketEchoesOverLoopback) {
   IcmpHandle h = IcmpCreateFileOfKind(EchoSocketKind::Raw);
   if (!h) GTEST_SKIP() << "raw ICMP sockets need CAP_NET_RAW";
+  if (!netlookup::testing::LoopbackIsUp()) GTEST_SKIP() << "the loopback interface is down here";
   EXPECT_EQ(KindOf(h), EchoSocketKind::Raw);
   ExpectLoopbackEcho(h, "raw");
   EXPECT_TRUE(IcmpCloseHandle(h));

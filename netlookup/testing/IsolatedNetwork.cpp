@@ -27,15 +27,18 @@ bool WriteSysctl(const char* path, const char* value) {
   return static_cast<bool>(f);
 }
 
-bool LoopbackUp() {
+// Reads the loopback's flags and, when asked, sets it up.
+bool Loopback(bool bringUp) {
   int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (s < 0) return false;
   ifreq req{};
   std::strncpy(req.ifr_name, "lo", IFNAMSIZ - 1);
   bool ok = ioctl(s, SIOCGIFFLAGS, &req) == 0;
-  if (ok) {
+  if (ok && bringUp) {
     req.ifr_flags |= IFF_UP;
     ok = ioctl(s, SIOCSIFFLAGS, &req) == 0;
+  } else if (ok) {
+    ok = (req.ifr_flags & IFF_UP) != 0;
   }
   close(s);
   return ok;
@@ -57,6 +60,10 @@ bool SetNetRaw(bool on) {
 
 }  // namespace
 
+bool LoopbackIsUp() {
+  return Loopback(false);
+}
+
 IsolatedNetwork::IsolatedNetwork(IsolationOptions options) {
   home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
   if (home_ < 0) home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
@@ -69,7 +76,7 @@ IsolatedNetwork::IsolatedNetwork(IsolationOptions options) {
     return;
   }
   entered_ = true;
-  if (options.loopbackUp && !LoopbackUp()) {
+  if (options.loopbackUp && !Loopback(true)) {
     failure_ = Errno("cannot bring the namespace's loopback up");
   } else if (options.ignoreEchoRequests &&
              !WriteSysctl("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1")) {

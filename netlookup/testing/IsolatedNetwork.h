@@ -14,6 +14,9 @@ struct IsolationOptions {
   bool withoutRawSockets = false;   // this thread may not open raw sockets meanwhile
 };
 
+// Whether this thread's namespace has its loopback interface up (a sandbox may not).
+bool LoopbackIsUp();
+
 class IsolatedNetwork {
  public:
   explicit IsolatedNetwork(IsolationOptions options = {});

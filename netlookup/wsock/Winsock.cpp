@@ -67,7 +67,7 @@ TestSeam::~TestSeam() {
 
 int WSAStartup(uint16_t versionRequested, WSAData* data) {
   Log("WSAStartup");
-  if (seam && seam->startupFailure_) return *seam->startupFailure_;
+  if (seam && seam->startupFailure_ != 0) return seam->startupFailure_;
   if ((versionRequested & 0xFF) < 1) return WSAVERNOTSUPPORTED;
   if (data) {
     *data = WSAData{};

@@ -61,6 +61,7 @@ class TestSeam {
   TestSeam(const TestSeam&) = delete;
   TestSeam& operator=(const TestSeam&) = delete;
 
+  // A non-zero code makes start-up fail with it; 0 lets it succeed again.
   void FailStartup(int code) { startupFailure_ = code; }
   void FailCleanup(bool fail = true) { cleanupFails_ = fail; }
   void AnswerReverseLookup(std::function<std::optional<HostEnt>(uint32_t)> answer) {
@@ -77,7 +78,7 @@ class TestSeam {
   friend uint32_t inet_addr(const char*);
   friend std::optional<HostEnt> gethostbyname(const char*);
   friend std::optional<HostEnt> gethostbyaddr(const void*, int, int);
-  std::optional<int> startupFailure_;
+  int startupFailure_ = 0;
   bool cleanupFails_ = false;
   std::function<std::optional<HostEnt>(uint32_t)> reverse_;
   std::vector<std::string> calls_;

@@ -30,8 +30,10 @@ TEST(Winsock, SeamFailsStartupAndCleanupAndLogsCalls) {
   seam.FailStartup(WSASYSNOTREADY);
   EXPECT_EQ(WSAStartup(0x0101, nullptr), WSASYSNOTREADY);
   EXPECT_EQ(StartupCount(), 0);
-  seam.FailStartup(0);  // a zero "failure" code is success as the caller sees it
+  seam.FailStartup(0);
   EXPECT_EQ(WSAStartup(0x0101, nullptr), 0);
+  EXPECT_EQ(StartupCount(), 1);
+  EXPECT_EQ(WSACleanup(), 0);
   TestSeam fresh;
   fresh.FailCleanup();
   EXPECT_EQ(WSAStartup(0x0101, nullptr), 0);
