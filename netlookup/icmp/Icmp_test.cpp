@@ -7,6 +7,13 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "netlookup/testing/IsolatedNetwork.h"
 
@@ -254,6 +261,95 @@ TEST(IcmpEcho, LocalFailuresBecomeStatusesWithoutWaiting) {
   IcmpCloseHandle(h);
   EXPECT_EQ(IcmpSendEcho(0, kLoopback, {}, nullptr, r, 500), 0u);
   EXPECT_FALSE(IcmpCloseHandle(0));
+}
+
+uint16_t Checksum(const Bytes& b) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < b.size(); i += 2) sum += b[i] << 8 | (i + 1 < b.size() ? b[i + 1] : 0);
+  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint16_t>(~sum);
+}
+
+// Plays a router on this thread's loopback: waits for the next echo request, then sends
+// another program's echo reply (which must be ignored) and an ICMP error quoting the request.
+class RouterOnLoopback {
+ public:
+  RouterOnLoopback(uint8_t type, uint8_t code) {
+    const int ns = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    thread_ = std::thread([=] {
+      char ok = setns(ns, CLONE_NEWNET) == 0 ? 1 : 0;
+      const int raw = ok ? socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP) : -1;
+      ok = raw >= 0;
+      (void)!write(ready[1], &ok, 1);
+      if (!ok) return;
+      timeval wait{2, 0};
+      setsockopt(raw, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      uint8_t buf[2048];
+      for (;;) {
+        const ssize_t n = recv(raw, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        const size_t ihl = (buf[0] & 0x0F) * 4u;
+        if (static_cast<size_t>(n) < ihl + 8 || buf[ihl] != 8) continue;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = kLoopback;
+        const uint16_t id = buf[ihl + 4] << 8 | buf[ihl + 5],
+                       seq = buf[ihl + 6] << 8 | buf[ihl + 7];
+        Bytes decoy = Icmp(0, 0, static_cast<uint16_t>(id + 1), seq, "not yours");
+        const uint16_t dsum = Checksum(decoy);
+        decoy[2] = uint8_t(dsum >> 8), decoy[3] = uint8_t(dsum);
+        sendto(raw, decoy.data(), decoy.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        Bytes error = {type, code, 0, 0, 0, 0, 0, 0};
+        error.insert(error.end(), buf, buf + ihl + 8);
+        const uint16_t esum = Checksum(error);
+        error[2] = uint8_t(esum >> 8), error[3] = uint8_t(esum);
+        sendto(raw, error.data(), error.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        break;
+      }
+      close(raw);
+    });
+    char ok = 0;
+    ready_ = read(ready[0], &ok, 1) == 1 && ok;
+    close(ready[0]);
+    close(ready[1]);
+    close(ns);
+  }
+  ~RouterOnLoopback() {
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Ready() const { return ready_; }
+
+ private:
+  std::thread thread_;
+  bool ready_ = false;
+};
+
+TEST(IcmpEcho, ErrorsAboutTheRequestAreReportedOnBothKinds) {
+  IsolatedNetwork net({.ignoreEchoRequests = true, .allowPingSockets = true});
+  if (!net.Failure().empty()) GTEST_SKIP() << net.Failure();
+  struct Case {
+    uint8_t type, code;
+    int32_t status;
+  };
+  const Case cases[] = {{3, 1, IP_DEST_HOST_UNREACHABLE}, {11, 0, IP_TTL_EXPIRED_TRANSIT}};
+  for (EchoSocketKind kind : {EchoSocketKind::Datagram, EchoSocketKind::Raw}) {
+    for (const Case& c : cases) {
+      IcmpHandle h = IcmpCreateFileOfKind(kind);
+      ASSERT_NE(h, 0);
+      RouterOnLoopback router(c.type, c.code);
+      if (!router.Ready()) GTEST_SKIP() << "playing the router needs a raw socket";
+      Sent s = Echo(h, kLoopback, "Echo this");
+      const char* what = kind == EchoSocketKind::Raw ? "raw" : "datagram";
+      EXPECT_EQ(s.returned, 0u) << what;
+      EXPECT_EQ(Le32(s.reply, 4), static_cast<uint32_t>(c.status)) << what;
+      EXPECT_EQ(Le32(s.reply, 0), 16777343u) << what;  // the reporting router
+      EXPECT_EQ(s.reply[28], 0) << what;               // the decoy's data is not taken
+      EXPECT_LT(s.took.count(), 400) << what;
+      IcmpCloseHandle(h);
+    }
+  }
 }
 
 }  // namespace
