@@ -1,0 +1,8 @@
+#include "netlookup/nomaddr/Form1.h"
+#include "toolkit/Toolkit.h"
+
+int main(int argc, char** argv) {
+  tk::Application app(argc, argv, "nomaddr");
+  nomaddr::Form1 form;
+  return app.Run(form.Window());
+}
