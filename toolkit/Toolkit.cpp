@@ -146,7 +146,7 @@ void FitFont(QWidget& window) {
       fits = fits && ShownCaption(fm, b->property(kCaptionProperty).toString(), b->size());
     }
     for (QLabel* l : window.findChildren<QLabel*>()) {
-      fits = fits && fm.horizontalAdvance(l->text()) <= l->width() + 1;
+      fits = fits && fm.horizontalAdvance(l->text()) + 3 <= l->width();
     }
     if (fits) break;
   }
