@@ -30,7 +30,7 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() {
-  // Only reached on the way out of a failure, which has been reported already.
+  // Unchecked: reached only for the input, or for an output that is being discarded.
   if (fd_ >= 0) ::close(fd_);
 }
 

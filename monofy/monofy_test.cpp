@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,10 @@ void write_file(const fs::path& path, const Bytes& bytes) {
 }
 
 Bytes read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  Bytes bytes(fs::file_size(path));
+  std::ifstream(path, std::ios::binary)
+      .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 // Input header bytes that must never reach the output.
@@ -132,12 +133,13 @@ TEST_F(TempDir, ModesKeepTheRightBytesAndHeaderDescribesThem) {
 // The sample-at-a-time copy, as a reference for the buffered one.
 Bytes reference_copy(const Bytes& file, std::size_t start, int keep, int skip) {
   Bytes out;
+  out.reserve(file.size());
   std::size_t at = start;
   for (;;) {
     for (int i = 0; i < keep; ++i, at += 2) {
       if (at + 2 > file.size()) return out;
-      out.insert(out.end(), file.begin() + static_cast<long>(at),
-                 file.begin() + static_cast<long>(at) + 2);
+      out.push_back(file[at]);
+      out.push_back(file[at + 1]);
     }
     for (int i = 0; i < skip; ++i, at += 2)
       if (at + 2 > file.size()) return out;
@@ -145,11 +147,12 @@ Bytes reference_copy(const Bytes& file, std::size_t start, int keep, int skip) {
 }
 
 TEST_F(TempDir, ChunkBoundariesMatchSampleAtATimeCopy) {
-  std::mt19937 random(7);
   const std::size_t k = monofy::kChunkBytes;
   for (std::size_t data_size : {k - 1, k, k + 1, k + 2, k + 3, k + 6, k + 7, 2 * k + 5}) {
     Bytes file(monofy::kHeaderBytes + data_size);
-    for (auto& b : file) b = static_cast<unsigned char>(random());
+    // Every byte differs from its neighbours, so a sample from the wrong place shows.
+    for (std::size_t i = 0; i < file.size(); ++i)
+      file[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
     write_file(dir_ / "song.wav", file);
     struct Run {
       const char* option;
