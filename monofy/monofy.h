@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace monofy {
+
+enum class Mode { mix, left, right };
+
+// The sample data starts after a 44-byte header, in the input and in the output.
+inline constexpr std::uint64_t kHeaderBytes = 44;
+// The RIFF chunk size 36 + N must still fit in 32 bits; N is always even.
+inline constexpr std::uint64_t kMaxDataBytes = (0xFFFFFFFFull - 36) & ~1ull;
+// Read size of the copy; a multiple of the 8-byte frame pair so chunks stay aligned.
+inline constexpr std::size_t kChunkBytes = 1 << 20;
+
+// A run that cannot go on; `what()` is the console line, beginning with a line break.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An open file descriptor with the name used in messages. Errors throw Failure.
+class File {
+ public:
+  File() = default;
+  File(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+  bool is_open() const { return fd_ >= 0; }
+
+  void seek(std::uint64_t offset);
+  std::uint64_t seek_end();
+  // Reads until `size` bytes arrived or the end of the file; returns the count.
+  std::size_t read_full(unsigned char* data, std::size_t size);
+  void write_all(const unsigned char* data, std::size_t size);
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+// nullptr (no option) and "-mix" give mix mode; anything unknown gives nullopt.
+std::optional<Mode> parse_option(const char* option);
+
+// The argument with the first character of its last path component replaced by '_';
+// empty when the argument names no file (empty, or ending in '/').
+std::string output_name(std::string_view input);
+
+// The banner's block characters as UTF-8 or as code page 437 bytes.
+std::string banner(bool utf8);
+// The help text; after a bad argument it starts with one line break instead of two.
+std::string usage(bool after_bad_argument);
+
+std::array<unsigned char, kHeaderBytes> wav_header(std::uint32_t data_bytes);
+
+// The N that a conversion of an input of `input_bytes` bytes writes.
+std::uint64_t mono_data_bytes(Mode mode, std::uint64_t input_bytes);
+
+// Copy the kept samples to the output's current position, then close the input.
+// More than `max_data` bytes of output is refused.
+void copy_mix(File& in, File& out, std::uint64_t max_data = kMaxDataBytes);
+void copy_channel(std::string_view word, File& in, File& out, std::FILE* console,
+                  std::uint64_t max_data = kMaxDataBytes);
+
+// Writes the header for the data after offset 44 over the placeholder and closes the output.
+void rewrite_header(File& out, std::FILE* console);
+
+// The whole program; returns the exit status.
+int run(int argc, const char* const* argv, std::FILE* console, bool utf8);
+
+}  // namespace monofy

@@ -1,0 +1,322 @@
+// Runs the real binary: console bytes, exit statuses, files left behind, and a real WAV
+// reader's view of the output.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kBannerUtf8 =
+    "\n"
+    "\n      ▄█▀▀▀ █▀█▀█ █▀▀█ █▀▀▄ █▀▀█ ▄▀▀▄"
+    "\n      ▀▄▄     █   █▄   █  █ █▄   █  █"
+    "\n         ▀▄   █   █▀   █▀▀▄ █▀   █  █"
+    "\n      ▄▄▄█▀  ▄█▄  █▄▄█ █  █ █▄▄█ ▀▄▄▀"
+    "\n      **************to***************"
+    "\n         ▄█ █▄  ▄▀▀▀▄  █   █▀ ▄▀▀▀▄"
+    "\n         █▀█▀█  █   █  ██  █  █   █"
+    "\n         █   █  █   █  █ █ █  █   █"
+    "\n         █   █  █   █  █  ██  █   █"
+    "\n        ▄█   █▄ ▀▄▄▄▀ ▄█   █  ▀▄▄▄▀"
+    "\n      -------------------------------";
+
+const char* const kHelpTail =
+    "HELP: monofy filename [option]\n\nOption:\n -l    :use left channel\n -r    :use right "
+    "channel\n -mix  :mix left and right channel";
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string banner_cp437() {
+  std::string text = replace_all(kBannerUtf8, "█", "\xDB");
+  text = replace_all(text, "▄", "\xDC");
+  return replace_all(text, "▀", "\xDF");
+}
+
+std::string quote(const std::string& s) {
+  return "'" + replace_all(s, "'", "'\\''") + "'";
+}
+
+struct Result {
+  std::string out;
+  int status;
+};
+
+// Captures standard output; standard error stays with the test log.
+Result shell(const std::string& command) {
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {"", -1};
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  int status = ::pclose(pipe);
+  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// KIT_BIN_DIR when the test runner provides it, else the path the build knows.
+std::string binary() {
+  const char* dir = std::getenv("KIT_BIN_DIR");
+  return dir ? std::string(dir) + "/monofy" : std::string(MONOFY_BINARY);
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// 44 header bytes, then frames whose samples are all distinct.
+std::string stereo(int frames, const std::string& tail = "") {
+  std::string file(44, '\xEE');
+  for (int s = 0; s < 2 * frames; ++s) {
+    file += static_cast<char>(s);
+    file += static_cast<char>(0x80 + s);
+  }
+  return file + tail;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "monofy_cli_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result monofy(const std::vector<std::string>& args, const char* locale = "C.UTF-8") {
+    std::string command =
+        "cd " + quote(dir_.string()) + " && LC_ALL=" + locale + " exec " + quote(binary());
+    for (const auto& a : args) command += " " + quote(a);
+    return shell(command);
+  }
+
+  std::vector<std::string> listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Cli, BannerFollowsTheConsoleEncoding) {
+  struct Case {
+    const char* locale;
+    std::string banner;
+  };
+  for (const Case& c : {Case{"C.UTF-8", kBannerUtf8}, Case{"C", banner_cp437()}}) {
+    SCOPED_TRACE(c.locale);
+    Result r = monofy({}, c.locale);
+    EXPECT_EQ(r.out, c.banner + "\n\n" + kHelpTail);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(listing().empty());
+  }
+}
+
+TEST_F(Cli, RunLinesStatusesAndFilesLeft) {
+  const std::string input = stereo(3);
+  struct Case {
+    std::vector<std::string> args;
+    std::string lines;
+    int status;
+    std::string output;  // the file that holds the result
+    std::size_t output_size;
+  };
+  const std::string song = "\nCreato _ong.wav\nAperto song.wav";
+  const Case cases[] = {
+      {{"song.wav"}, song + "\nWriting header", 0, "_ong.wav", 52},
+      {{"song.wav", "-mix"}, song + "\nWriting header", 0, "_ong.wav", 52},
+      {{"song.wav", "-l"}, song + "\nRicopia\nWriting header", 0, "_ong.wav", 50},
+      {{"song.wav", "-r", "-l", "more"}, song + "\nRicopia\nWriting header", 0, "_ong.wav", 50},
+      {{"song.wav", "-L"}, song + "**BAD ARGUMENT**\n" + kHelpTail, 255, "_ong.wav", 44},
+      {{"a.wav", "-mixx"},
+       "\nCreato _.wav\nAperto a.wav**BAD ARGUMENT**\n" + std::string(kHelpTail),
+       255,
+       "_.wav",
+       44},
+      {{"music/song.wav", "-r"},
+       "\nCreato music/_ong.wav\nAperto music/song.wav\nRicopia\nWriting header",
+       0,
+       "music/_ong.wav",
+       50},
+      {{"a-long-name-that-no-short-buffer-would-hold.wav"},
+       "\nCreato _-long-name-that-no-short-buffer-would-hold.wav"
+       "\nAperto a-long-name-that-no-short-buffer-would-hold.wav\nWriting header",
+       0,
+       "_-long-name-that-no-short-buffer-would-hold.wav",
+       52},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "music");
+    write_file(dir_ / c.args[0], input);
+    Result r = monofy(c.args);
+    EXPECT_EQ(r.out, kBannerUtf8 + c.lines);
+    EXPECT_EQ(r.status, c.status);
+    std::string out = read_file(dir_ / c.output);
+    EXPECT_EQ(out.size(), c.output_size);
+    if (c.status != 0) {
+      EXPECT_EQ(out, std::string(44, '\0'));
+    }
+    EXPECT_EQ(read_file(dir_ / c.args[0]), input);
+  }
+}
+
+TEST_F(Cli, MixOptionAndNoOptionGiveTheSameFile) {
+  write_file(dir_ / "song.wav", stereo(5, "\x01"));
+  ASSERT_EQ(monofy({"song.wav"}).status, 0);
+  std::string plain = read_file(dir_ / "_ong.wav");
+  ASSERT_EQ(monofy({"song.wav", "-mix"}).status, 0);
+  EXPECT_EQ(read_file(dir_ / "_ong.wav"), plain);
+  EXPECT_EQ(plain.size(), 44u + 12u);
+}
+
+// Each refused run: its message, status 255, and which files exist afterwards.
+TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
+  const std::string input = stereo(3);
+  const std::string after_open = "\nCreato _ong.wav\nAperto song.wav";
+  struct Case {
+    const char* name;
+    void (*prepare)(const fs::path& dir, const std::string& input);
+    std::vector<std::string> args;
+    std::string lines;
+    Names left;
+  };
+  const Case cases[] = {
+      {"missing input",
+       [](const fs::path&, const std::string&) {},
+       {"nope.wav"},
+       "\nImpossibile aprire nope.wav: No such file or directory",
+       {}},
+      {"input is a directory",
+       [](const fs::path& d, const std::string&) { fs::create_directory(d / "in.wav"); },
+       {"in.wav", "-r"},
+       "\nImpossibile aprire in.wav: Is a directory",
+       {"in.wav"}},
+      {"name begins with _",
+       [](const fs::path& d, const std::string& in) { write_file(d / "_song.wav", in); },
+       {"_song.wav"},
+       "\nIl file di uscita coincide con quello di ingresso: _song.wav",
+       {"_song.wav"}},
+      {"output name is a link to the input",
+       [](const fs::path& d, const std::string& in) {
+         write_file(d / "song.wav", in);
+         fs::create_hard_link(d / "song.wav", d / "_ong.wav");
+       },
+       {"song.wav", "-l"},
+       "\nIl file di uscita coincide con quello di ingresso: song.wav",
+       {"_ong.wav", "song.wav"}},
+      {"output cannot be created",
+       [](const fs::path& d, const std::string& in) {
+         write_file(d / "song.wav", in);
+         fs::create_directory(d / "_ong.wav");
+       },
+       {"song.wav"},
+       "\nImpossibile creare _ong.wav: Is a directory",
+       {"_ong.wav", "song.wav"}},
+      {"empty file name",
+       [](const fs::path&, const std::string&) {},
+       {""},
+       "\nNome di file non valido: ",
+       {}},
+      {"read fails during the copy",
+       [](const fs::path& d, const std::string&) {
+         // The process's own memory: offset 44 is never mapped, so the read fails.
+         fs::create_symlink("/proc/self/mem", d / "song.wav");
+       },
+       {"song.wav", "-r"},
+       after_open + "\nRicopia\nErrore di lettura da song.wav: Input/output error",
+       {"song.wav"}},
+      {"write fails during the copy",
+       [](const fs::path& d, const std::string& in) {
+         write_file(d / "song.wav", in);
+         fs::create_symlink("/dev/full", d / "_ong.wav");
+       },
+       {"song.wav"},
+       after_open + "\nErrore di scrittura su _ong.wav: No space left on device",
+       {"song.wav"}},
+      {"data too large for the header",
+       [](const fs::path& d, const std::string&) {
+         // Sparse: one frame more than the 32-bit sizes can describe in "-r" mode.
+         std::ofstream(d / "song.wav").close();
+         fs::resize_file(d / "song.wav", 44 + 4 * ((0xFFFFFFFFull - 36) / 2 + 1));
+       },
+       {"song.wav", "-r"},
+       "\nDati troppo grandi per un file WAV: song.wav",
+       {"song.wav"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    c.prepare(dir_, input);
+    const fs::path in = dir_ / c.args[0];
+    const bool fixture_input =
+        fs::is_regular_file(fs::symlink_status(in)) && fs::file_size(in) == input.size();
+    Result r = monofy(c.args);
+    EXPECT_EQ(r.out, kBannerUtf8 + c.lines);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(listing(), c.left);
+    if (fixture_input) {
+      EXPECT_EQ(read_file(in), input);
+    }
+  }
+}
+
+// Python's wave module and soxi both read the output as 16-bit mono at 44100 Hz.
+TEST_F(Cli, WavReadersAcceptEveryOutput) {
+  struct Case {
+    int frames;
+    std::string tail;
+    const char* option;
+    int samples;
+  };
+  const Case cases[] = {
+      {3, "", "-mix", 4},   {3, "", "-l", 3},   {3, "", "-r", 3}, {4, "\x01\x02\x03", "-mix", 5},
+      {2, "\x01", "-l", 2}, {0, "", "-mix", 0}, {0, "", "-r", 0}, {1000, "", "-r", 1000},
+  };
+  const std::string python =
+      "import sys, wave\n"
+      "w = wave.open(sys.argv[1])\n"
+      "print(w.getnchannels(), w.getsampwidth() * 8, w.getframerate(), w.getnframes(),"
+      " len(w.readframes(1 << 20)))";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " " + c.option);
+    write_file(dir_ / "song.wav", stereo(c.frames, c.tail));
+    ASSERT_EQ(monofy({"song.wav", c.option}).status, 0);
+    const std::string out = quote((dir_ / "_ong.wav").string());
+    Result py = shell("python3 -c " + quote(python) + " " + out);
+    EXPECT_EQ(py.status, 0);
+    EXPECT_EQ(py.out, "1 16 44100 " + std::to_string(c.samples) + " " +
+                          std::to_string(2 * c.samples) + "\n");
+    Result sox = shell("soxi -c " + out + " && soxi -b " + out + " && soxi -r " + out +
+                       " && soxi -s " + out);
+    EXPECT_EQ(sox.status, 0);
+    EXPECT_EQ(sox.out, "1\n16\n44100\n" + std::to_string(c.samples) + "\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "monofy/monofy.h"
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+// A fresh directory per test, removed afterwards.
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "monofy_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_file(const fs::path& path) {
+  Bytes bytes(fs::file_size(path));
+  std::ifstream(path, std::ios::binary)
+      .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// Input header bytes that must never reach the output.
+Bytes with_header(const Bytes& data) {
+  Bytes file(monofy::kHeaderBytes, 0xEE);
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+// Sample k of the input is the pair {k, 0x80 + k}; frame f holds samples 2f and 2f+1.
+Bytes samples(std::initializer_list<int> indices) {
+  Bytes out;
+  for (int k : indices) {
+    out.push_back(static_cast<unsigned char>(k));
+    out.push_back(static_cast<unsigned char>(0x80 + k));
+  }
+  return out;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Runs the program on dir/song.wav; returns the console text and leaves dir/_ong.wav.
+struct Outcome {
+  int status;
+  std::string console;
+};
+
+Outcome convert(const fs::path& input, const char* option) {
+  std::string in = input.string();
+  std::vector<const char*> argv = {"monofy", in.c_str()};
+  if (option) argv.push_back(option);
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* console = ::open_memstream(&text, &size);
+  int status = monofy::run(static_cast<int>(argv.size()), argv.data(), console, true);
+  std::fclose(console);
+  std::string out(text, size);
+  std::free(text);
+  return {status, out};
+}
+
+struct ModeCase {
+  const char* fixture;
+  Bytes input;  // the whole input file
+  Bytes mix, right, left;
+};
+
+TEST_F(TempDir, ModesKeepTheRightBytesAndHeaderDescribesThem) {
+  const ModeCase cases[] = {
+      {"3 frames", with_header(samples({0, 1, 2, 3, 4, 5})), samples({0, 1, 4, 5}),
+       samples({0, 2, 4}), samples({1, 3, 5})},
+      {"4 frames", with_header(samples({0, 1, 2, 3, 4, 5, 6, 7})), samples({0, 1, 4, 5}),
+       samples({0, 2, 4, 6}), samples({1, 3, 5, 7})},
+      {"1 frame", with_header(samples({0, 1})), samples({0, 1}), samples({0}), samples({1})},
+      {"partial frame", with_header(samples({0, 1, 2, 3, 4})), samples({0, 1, 4}),
+       samples({0, 2, 4}), samples({1, 3})},
+      {"trailing byte", with_header(samples({0, 1, 2, 3}) + Bytes{0x77}), samples({0, 1}),
+       samples({0, 2}), samples({1, 3})},
+      {"sample and a half", with_header(samples({0, 1, 2, 3, 4, 5, 6}) + Bytes{0x77}),
+       samples({0, 1, 4, 5}), samples({0, 2, 4, 6}), samples({1, 3, 5})},
+      {"lone byte", with_header(Bytes{0x77}), {}, {}, {}},
+      {"no data", with_header({}), {}, {}, {}},
+      {"short of a header", Bytes(10, 0xEE), {}, {}, {}},
+      {"empty", {}, {}, {}, {}},
+  };
+  for (const ModeCase& c : cases) {
+    struct Run {
+      const char* option;
+      monofy::Mode mode;
+      const Bytes& data;
+    };
+    for (const Run& r :
+         {Run{nullptr, monofy::Mode::mix, c.mix}, Run{"-r", monofy::Mode::right, c.right},
+          Run{"-l", monofy::Mode::left, c.left}}) {
+      SCOPED_TRACE(std::string(c.fixture) + " " + (r.option ? r.option : "(mix)"));
+      write_file(dir_ / "song.wav", c.input);
+      Outcome outcome = convert(dir_ / "song.wav", r.option);
+      EXPECT_EQ(outcome.status, 0);
+      auto header = monofy::wav_header(static_cast<std::uint32_t>(r.data.size()));
+      Bytes expected = Bytes(header.begin(), header.end()) + r.data;
+      EXPECT_EQ(read_file(dir_ / "_ong.wav"), expected);
+      EXPECT_EQ(read_file(dir_ / "song.wav"), c.input);
+      EXPECT_EQ(monofy::mono_data_bytes(r.mode, c.input.size()), r.data.size());
+    }
+  }
+}
+
+// The sample-at-a-time copy, as a reference for the buffered one.
+Bytes reference_copy(const Bytes& file, std::size_t start, int keep, int skip) {
+  Bytes out;
+  out.reserve(file.size());
+  std::size_t at = start;
+  for (;;) {
+    for (int i = 0; i < keep; ++i, at += 2) {
+      if (at + 2 > file.size()) return out;
+      out.push_back(file[at]);
+      out.push_back(file[at + 1]);
+    }
+    for (int i = 0; i < skip; ++i, at += 2)
+      if (at + 2 > file.size()) return out;
+  }
+}
+
+TEST_F(TempDir, ChunkBoundariesMatchSampleAtATimeCopy) {
+  const std::size_t k = monofy::kChunkBytes;
+  for (std::size_t data_size : {k - 1, k, k + 1, k + 2, k + 3, k + 6, k + 7, 2 * k + 5}) {
+    Bytes file(monofy::kHeaderBytes + data_size);
+    // Every byte differs from its neighbours, so a sample from the wrong place shows.
+    for (std::size_t i = 0; i < file.size(); ++i)
+      file[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+    write_file(dir_ / "song.wav", file);
+    struct Run {
+      const char* option;
+      std::size_t start;
+      int keep, skip;
+    };
+    for (const Run& r : {Run{"-mix", 44, 2, 2}, Run{"-r", 44, 1, 1}, Run{"-l", 46, 1, 1}}) {
+      SCOPED_TRACE(std::to_string(data_size) + " " + r.option);
+      ASSERT_EQ(convert(dir_ / "song.wav", r.option).status, 0);
+      Bytes out = read_file(dir_ / "_ong.wav");
+      ASSERT_GE(out.size(), monofy::kHeaderBytes);
+      EXPECT_TRUE(Bytes(out.begin() + 44, out.end()) ==
+                  reference_copy(file, r.start, r.keep, r.skip));
+    }
+  }
+}
+
+TEST(WavHeader, EveryByteForSmallEmptyAndLargestData) {
+  const Bytes fixed = {'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',  0x10, 0x00, 0x00,
+                       0x00, 0x01, 0x00, 0x01, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x88, 0x58,
+                       0x01, 0x00, 0x02, 0x00, 0x10, 0x00, 'd',  'a',  't',  'a'};
+  struct Case {
+    std::uint32_t data;
+    Bytes riff_size, data_size;
+  };
+  const Case cases[] = {
+      {6, {0x2A, 0, 0, 0}, {0x06, 0, 0, 0}},
+      {0, {0x24, 0, 0, 0}, {0, 0, 0, 0}},
+      {static_cast<std::uint32_t>(monofy::kMaxDataBytes),
+       {0xFE, 0xFF, 0xFF, 0xFF},
+       {0xDA, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    Bytes expected = Bytes{'R', 'I', 'F', 'F'} + c.riff_size + fixed + c.data_size;
+    auto header = monofy::wav_header(c.data);
+    EXPECT_EQ(Bytes(header.begin(), header.end()), expected);
+  }
+}
+
+TEST(OutputName, ReplacesFirstCharacterOfTheFileName) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"song.wav", "_ong.wav"},
+      {"a.wav", "_.wav"},
+      {"a", "_"},
+      {"music/song.wav", "music/_ong.wav"},
+      {"/srv/a.b/take 1.wav", "/srv/a.b/_ake 1.wav"},
+      {"./x", "./_"},
+      {"a-rather-long-recording-name-from-a-session.wav",
+       "_-rather-long-recording-name-from-a-session.wav"},
+      {"_ong.wav", "_ong.wav"},
+      {"music/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(monofy::output_name(c.input), c.output) << c.input;
+}
+
+TEST(ParseOption, WholeAndCaseSensitive) {
+  using monofy::Mode;
+  EXPECT_EQ(monofy::parse_option(nullptr), Mode::mix);
+  EXPECT_EQ(monofy::parse_option("-mix"), Mode::mix);
+  EXPECT_EQ(monofy::parse_option("-l"), Mode::left);
+  EXPECT_EQ(monofy::parse_option("-r"), Mode::right);
+  for (const char* bad : {"-L", "-R", "-MIX", "-m", "-mi", "-mixx", "-lr", "l", "", "--l"})
+    EXPECT_EQ(monofy::parse_option(bad), std::nullopt) << bad;
+}
+
+monofy::File open_file(const fs::path& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  EXPECT_GE(fd, 0) << path;
+  return monofy::File(fd, path.string());
+}
+
+TEST_F(TempDir, CopyReportsReadAndWriteFailures) {
+  write_file(dir_ / "song.wav", with_header(samples({0, 1, 2, 3})));
+  std::FILE* null = std::fopen("/dev/null", "w");
+  {
+    monofy::File in = open_file(dir_, O_RDONLY | O_DIRECTORY);
+    monofy::File out = open_file(dir_ / "out", O_RDWR | O_CREAT);
+    EXPECT_THROW(monofy::copy_mix(in, out), monofy::Failure);
+  }
+  {
+    monofy::File in = open_file(dir_ / "song.wav", O_RDONLY);
+    monofy::File out = open_file("/dev/full", O_WRONLY);
+    try {
+      monofy::copy_channel("right", in, out, null);
+      ADD_FAILURE() << "write to a full device succeeded";
+    } catch (const monofy::Failure& f) {
+      EXPECT_EQ(std::string(f.what()),
+                "\nErrore di scrittura su /dev/full: No space left on device");
+    }
+  }
+  std::fclose(null);
+}
+
+TEST_F(TempDir, EndlessInputStopsAtTheLimit) {
+  monofy::File in = open_file("/dev/zero", O_RDONLY);
+  monofy::File out = open_file(dir_ / "out", O_RDWR | O_CREAT);
+  const std::uint64_t limit = 3 * monofy::kChunkBytes;
+  EXPECT_THROW(monofy::copy_mix(in, out, limit), monofy::Failure);
+  EXPECT_LE(fs::file_size(dir_ / "out"), limit);
+}
+
+TEST_F(TempDir, HeaderRefusesSizesThatWouldWrap) {
+  std::FILE* null = std::fopen("/dev/null", "w");
+  struct Case {
+    std::uint64_t data;
+    bool fits;
+  };
+  for (Case c : {Case{monofy::kMaxDataBytes, true}, Case{monofy::kMaxDataBytes + 2, false},
+                 Case{1ull << 32, false}}) {
+    SCOPED_TRACE(c.data);
+    // Sparse, so no disk space is spent on the zeros.
+    monofy::File out = open_file(dir_ / "big.wav", O_RDWR | O_CREAT | O_TRUNC);
+    ASSERT_EQ(::ftruncate(out.fd(), static_cast<off_t>(monofy::kHeaderBytes + c.data)), 0);
+    if (c.fits) {
+      monofy::rewrite_header(out, null);
+      auto header = monofy::wav_header(static_cast<std::uint32_t>(c.data));
+      Bytes head(44);
+      std::ifstream(dir_ / "big.wav", std::ios::binary)
+          .read(reinterpret_cast<char*>(head.data()), 44);
+      EXPECT_EQ(head, Bytes(header.begin(), header.end()));
+    } else {
+      EXPECT_THROW(monofy::rewrite_header(out, null), monofy::Failure);
+    }
+  }
+  std::fclose(null);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "monofy/monofy.h"
+
+namespace monofy {
+
+namespace {
+
+void say(std::FILE* console, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), console);
+}
+
+int refuse(std::FILE* console, const std::string& text) {
+  say(console, text);
+  return -1;
+}
+
+std::string reason(int error) {
+  return std::strerror(error);
+}
+
+// Everything after the output exists: a failure removes it so that no partial WAV remains.
+int convert(const std::optional<Mode>& mode, File& in, File& out, std::FILE* console) {
+  std::string out_name = out.name();
+  try {
+    static constexpr unsigned char kPlaceholder[kHeaderBytes] = {};
+    out.write_all(kPlaceholder, sizeof kPlaceholder);
+    if (!mode) {
+      // The output stays behind with its placeholder, as it always has.
+      say(console, "**BAD ARGUMENT**" + usage(true));
+      out.close();
+      return -1;
+    }
+    if (*mode == Mode::mix)
+      copy_mix(in, out);
+    else
+      copy_channel(*mode == Mode::right ? "right" : "left", in, out, console);
+    rewrite_header(out, console);
+    return 0;
+  } catch (const Failure& failure) {
+    out = File();
+    ::unlink(out_name.c_str());
+    return refuse(console, failure.what());
+  }
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::FILE* console, bool utf8) {
+  say(console, banner(utf8));
+  if (argc < 2) return refuse(console, usage(false));
+
+  const std::string in_name = argv[1];
+  const std::string out_name = output_name(in_name);
+  const std::optional<Mode> mode = parse_option(argc > 2 ? argv[2] : nullptr);
+  const std::string same_file = "\nIl file di uscita coincide con quello di ingresso: " + in_name;
+  if (out_name.empty()) return refuse(console, "\nNome di file non valido: " + in_name);
+  if (out_name == in_name) return refuse(console, same_file);
+
+  // The input is checked before the output exists, so a bad input leaves nothing behind.
+  int in_fd = ::open(in_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in_fd < 0) return refuse(console, "\nImpossibile aprire " + in_name + ": " + reason(errno));
+  File in(in_fd, in_name);
+  struct stat in_stat {};
+  if (::fstat(in_fd, &in_stat) != 0)
+    return refuse(console, "\nImpossibile aprire " + in_name + ": " + reason(errno));
+  if (S_ISDIR(in_stat.st_mode))
+    return refuse(console, "\nImpossibile aprire " + in_name + ": " + reason(EISDIR));
+  if (mode && S_ISREG(in_stat.st_mode) &&
+      mono_data_bytes(*mode, static_cast<std::uint64_t>(in_stat.st_size)) > kMaxDataBytes)
+    return refuse(console, "\nDati troppo grandi per un file WAV: " + in_name);
+
+  // A link under the output name would otherwise truncate the input before it is read.
+  struct stat out_stat {};
+  if (::stat(out_name.c_str(), &out_stat) == 0 && out_stat.st_dev == in_stat.st_dev &&
+      out_stat.st_ino == in_stat.st_ino)
+    return refuse(console, same_file);
+
+  int out_fd = ::open(out_name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out_fd < 0) return refuse(console, "\nImpossibile creare " + out_name + ": " + reason(errno));
+  File out(out_fd, out_name);
+  say(console, "\nCreato " + out_name);
+  say(console, "\nAperto " + in_name);
+  return convert(mode, in, out, console);
+}
+
+}  // namespace monofy
