@@ -19,9 +19,10 @@ void StoreBytes(std::span<const Limb> limbs, size_t size, BigNum& num) {
   if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     throw std::length_error("number too long for a record");
   }
-  num.Digits.assign(size, 0);
+  num.Digits.resize(size);
   const size_t stored = std::min(size, limbs.size() * kernels::kLimbBytes);
   kernels::LimbsToBytes(limbs, std::span(num.Digits.data(), stored));
+  std::fill(num.Digits.begin() + static_cast<std::ptrdiff_t>(stored), num.Digits.end(), 0);
   num.Size = static_cast<int32_t>(size);
 }
 

@@ -22,10 +22,10 @@ inline Limb Div2By1(Limb u1, Limb u0, Limb dnorm, Limb inv, Limb& rem) {
   Limb q1 = static_cast<Limb>(q >> kLimbBits) + 1;
   const Limb q0 = static_cast<Limb>(q);
   Limb r = u0 - q1 * dnorm;
-  if (r > q0) {
-    --q1;
-    r += dnorm;
-  }
+  // This adjustment is taken about half the time: a mask instead of a branch.
+  const Limb mask = -static_cast<Limb>(r > q0);
+  q1 += mask;
+  r += mask & dnorm;
   if (r >= dnorm) [[unlikely]] {
     ++q1;
     r -= dnorm;

@@ -18,6 +18,21 @@ Limb ParseChunk(std::string_view digits) {
   return v;
 }
 
+// The 19 decimal digits of c < 10^19, leading zeros included, two digits per step.
+void WriteChunk(Limb c, char* out) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (int k = kDecimalChunkDigits - 2; k >= 1; k -= 2) {
+    const auto pair = static_cast<size_t>(c % 100) * 2;
+    c /= 100;
+    out[k] = kPairs[pair];
+    out[k + 1] = kPairs[pair + 1];
+  }
+  out[0] = static_cast<char>('0' + c);
+}
+
 }  // namespace
 
 std::vector<Limb> FromDecimal(std::string_view digits) {
@@ -42,22 +57,30 @@ std::string ToDecimal(std::span<Limb> a) {
   size_t n = NormLength(a);
   if (n == 0) return "0";
   static const Divisor1 kTen19(kDecimalChunk);
+  const Limb d = kTen19.dnorm;  // 10^19 has its top bit set: no scaling needed
+  const Limb inv = kTen19.inv;
   std::vector<Limb> chunks;
-  chunks.reserve(n * 20 / 19 + 1);  // log_{10^19} 2^64 < 1.02
+  chunks.reserve(n * 20 / 19 + 4);  // log_{10^19} 2^64 < 1.02
   while (n > 0) {
-    chunks.push_back(DivRem1(a.first(n), a.first(n), kTen19));
-    if (a[n - 1] == 0) --n;
+    // Four divisions by 10^19 in one pass from the top: each quotient limb feeds the next
+    // division at once, and the four independent remainder chains overlap in the pipeline.
+    Limb r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    for (size_t i = n; i-- > 0;) {
+      Limb x = Div2By1(r0, a[i], d, inv, r0);
+      x = Div2By1(r1, x, d, inv, r1);
+      x = Div2By1(r2, x, d, inv, r2);
+      a[i] = Div2By1(r3, x, d, inv, r3);
+    }
+    chunks.insert(chunks.end(), {r0, r1, r2, r3});
+    while (n > 0 && a[n - 1] == 0) --n;
   }
+  while (chunks.size() > 1 && chunks.back() == 0) chunks.pop_back();
   std::string text = std::to_string(chunks.back());
   const size_t head = text.size();
   text.resize(head + (chunks.size() - 1) * kDecimalChunkDigits);
   char* out = text.data() + head;
   for (size_t i = chunks.size() - 1; i-- > 0;) {
-    Limb c = chunks[i];
-    for (int k = kDecimalChunkDigits; k-- > 0;) {
-      out[k] = static_cast<char>('0' + c % 10);
-      c /= 10;
-    }
+    WriteChunk(chunks[i], out);
     out += kDecimalChunkDigits;
   }
   return text;

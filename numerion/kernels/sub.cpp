@@ -27,6 +27,17 @@ Limb SubN(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   assert(a.size() >= b.size() && r.size() == a.size());
   unsigned char borrow = 0;
   size_t i = 0;
+  // Four limbs a round keeps the borrow in the flags and the sums in registers.
+  for (; i + 4 <= b.size(); i += 4) {
+    const Limb s0 = SubBorrow(a[i], b[i], borrow);
+    const Limb s1 = SubBorrow(a[i + 1], b[i + 1], borrow);
+    const Limb s2 = SubBorrow(a[i + 2], b[i + 2], borrow);
+    const Limb s3 = SubBorrow(a[i + 3], b[i + 3], borrow);
+    r[i] = s0;
+    r[i + 1] = s1;
+    r[i + 2] = s2;
+    r[i + 3] = s3;
+  }
   for (; i < b.size(); ++i) r[i] = SubBorrow(a[i], b[i], borrow);
   for (; i < a.size(); ++i) r[i] = SubBorrow(a[i], 0, borrow);
   return borrow;

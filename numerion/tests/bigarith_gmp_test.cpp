@@ -93,7 +93,7 @@ struct Pair {
 
 std::vector<Pair> MakePairs() {
   Operands gen(20261221);
-  const size_t sizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 64, 65, 255, 1000, 4097, 20000};
+  const size_t sizes[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 33, 64, 65, 255, 1000, 4097, 20000, 45000};
   std::vector<Pair> pairs;
   for (size_t na : sizes) {
     for (size_t nb : {size_t{1}, size_t{8}, na / 2 + 1, na, na + 3}) {
