@@ -81,3 +81,13 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R);
 // Decimal digits without leading zeros ("0" for zero; empty for a never-assigned record).
 // p is left as it was, Size included.
 std::string BigToDecimal(BigNum& p);
+
+// Multiplication and power.
+int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P);
+int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P);
+
+// Modular arithmetic.
+int32_t BigPowMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D);
+int32_t BigModInverse(BigNum& A, BigNum& M, BigNum& X);
+int32_t BigSubMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D);
+int32_t BigDivModular(BigNum& A, BigNum& B, BigNum& M, BigNum& D);

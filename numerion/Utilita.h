@@ -18,3 +18,7 @@ std::string ElapsedMessage(const SystemTimeStamp& start, const SystemTimeStamp& 
 
 // Shows the time report in a modal information box.
 void ElapsedText(const SystemTimeStamp& start, const SystemTimeStamp& end);
+
+// True when n passed `trials` strong-pseudoprime trials with random bases (a probable prime);
+// false when a trial proved n composite, or when trials <= 0.
+bool IsProbablePrime(const BigNum& n, int32_t trials);

@@ -5,16 +5,27 @@ add_library(bigarith STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BigBitwise.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BigDivision.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BigLimbs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BigModular.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BigMul.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BigRandom.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BigText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IsProbablePrime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MemoryBudget.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/add.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/bitwise.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/div1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/divmod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/limb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/modinv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/montgomery.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/mul.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/mul_basecase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/pow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/powmod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/radix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/shift.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/sqr_basecase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/sub.cpp
 )
 target_include_directories(bigarith PUBLIC ${PROJECT_SOURCE_DIR})
@@ -45,5 +56,20 @@ kit_add_test(NAME bigarith_nomem_test
 
 kit_add_test(NAME bigarith_kernels_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_mul_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_mul_test.cpp
+  LIBS bigarith
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_prime_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_prime_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_mul_gmp_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_mul_gmp_test.cpp
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)

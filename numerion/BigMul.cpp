@@ -1,0 +1,130 @@
+// Multiplication and integer power of records.
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "numerion/BigArith.h"
+#include "numerion/BigLimbs.h"
+#include "numerion/MemoryBudget.h"
+#include "numerion/kernels/mul.h"
+#include "numerion/kernels/pow.h"
+#include "numerion/kernels/shift.h"
+
+using bigarith::Limb;
+using bigarith::LoadLimbs;
+namespace kernels = bigarith::kernels;
+
+namespace {
+
+constexpr uint64_t kMaxRecordBits = uint64_t{std::numeric_limits<int32_t>::max()} * 8;
+
+void SetSmall(BigNum& num, uint8_t value) {
+  BigAlloc(num, 1);
+  num.Digits[0] = value;
+}
+
+// An upper bound on log2(a), tight to about 2^-60 relative, for normalized a.
+long double Log2Above(std::span<const Limb> a) {
+  const size_t n = a.size();
+  if (n == 1) return std::log2(static_cast<long double>(a[0]) + 1);
+  const long double top = std::ldexp(static_cast<long double>(a[n - 1]), 64) +
+                          static_cast<long double>(a[n - 2]) + 1;
+  return std::log2(top) + 64.0L * static_cast<long double>(n - 2);
+}
+
+}  // namespace
+
+int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
+  const std::vector<Limb> a = LoadLimbs(A);
+  const size_t na = kernels::NormLength(a);
+  const bool square = &A == &B;
+  std::vector<Limb> b_store;
+  if (!square) b_store = LoadLimbs(B);
+  const std::vector<Limb>& b = square ? a : b_store;
+  const size_t nb = kernels::NormLength(b);
+  if (na == 0 || nb == 0) {
+    SetSmall(P, 0);
+    return 0;
+  }
+  // The product's limbs and then its record: fail before the system starts to swap.
+  bigarith::EnsureMemoryFor(uint64_t{na + nb} * kernels::kLimbBytes * 2);
+  std::vector<Limb> product(na + nb);
+  const std::span<const Limb> sa = std::span(a).first(na);
+  kernels::Mul(product, sa, square ? sa : std::span(b).first(nb));
+  bigarith::StoreNormalized(product, P);
+  return 0;
+}
+
+int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
+  try {
+    std::vector<Limb> a = LoadLimbs(A);
+    a.resize(kernels::NormLength(a));
+    const std::vector<Limb> exponent = LoadLimbs(B);
+    const size_t ne = kernels::NormLength(exponent);
+    if (ne == 0 || (a.size() == 1 && a[0] == 1)) {
+      SetSmall(P, 1);  // A^0 = 1 for every A, zero included; 1^B = 1
+      return 0;
+    }
+    if (a.empty()) {
+      SetSmall(P, 0);
+      return 0;
+    }
+    // A >= 2 from here, so A^B has at least B bits: an exponent beyond 64 bits cannot be held.
+    if (ne > 1) return ENOMEM;
+    const uint64_t e = exponent[0];
+
+    // A = odd * 2^zeros: the power of two is a shift at the end.
+    size_t low = 0;
+    while (a[low] == 0) ++low;
+    const size_t zeros = low * 64 + static_cast<size_t>(std::countr_zero(a[low]));
+    std::vector<Limb> odd(a.size() - zeros / 64);
+    kernels::RShift(odd, std::span(a).subspan(zeros / 64), static_cast<int>(zeros % 64));
+    odd.resize(kernels::NormLength(odd));
+    a.clear();
+    a.shrink_to_fit();
+
+    // Size the result before computing it: more than a record holds, or than memory gives,
+    // is the out-of-memory failure, at once.
+    const long double odd_bits =
+        odd.size() == 1 && odd[0] == 1
+            ? 0.0L
+            : static_cast<long double>(e) * Log2Above(odd) * (1.0L + 1e-15L) + 2;
+    const long double shift_bits = static_cast<long double>(e) * static_cast<long double>(zeros);
+    if (odd_bits + shift_bits > static_cast<long double>(kMaxRecordBits)) return ENOMEM;
+    const uint64_t shift = e * zeros;
+    const size_t odd_limbs = static_cast<size_t>(odd_bits / 64) + 2;
+    const size_t result_limbs = odd_limbs + shift / 64 + 1;
+    // Two work buffers for the odd part, then the shifted result and its record.
+    const uint64_t need = (2 * uint64_t{odd_limbs} + uint64_t{result_limbs}) * kernels::kLimbBytes +
+                          uint64_t{result_limbs} * kernels::kLimbBytes;
+    bigarith::EnsureMemoryFor(need);
+
+    std::vector<Limb> power(odd_limbs);
+    size_t n = 1;
+    if (odd.size() == 1 && odd[0] == 1) {
+      power[0] = 1;
+    } else {
+      std::vector<Limb> work(odd_limbs);
+      n = kernels::Pow(power, work, odd, e);
+    }
+    if (shift == 0) {
+      bigarith::StoreNormalized(std::span(power).first(n), P);
+      return 0;
+    }
+    std::vector<Limb> result(shift / 64 + n + 1, 0);
+    result[shift / 64 + n] = kernels::LShift(std::span(result).subspan(shift / 64, n),
+                                             std::span(power).first(n), static_cast<int>(shift % 64));
+    power.clear();
+    power.shrink_to_fit();
+    bigarith::StoreNormalized(result, P);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  } catch (const std::length_error&) {
+    return ENOMEM;
+  }
+}

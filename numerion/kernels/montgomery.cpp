@@ -1,0 +1,71 @@
+#include "numerion/kernels/montgomery.h"
+
+#include <algorithm>
+
+#include "numerion/kernels/add.h"
+#include "numerion/kernels/divmod.h"
+#include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul1.h"
+#include "numerion/kernels/sub.h"
+
+namespace bigarith::kernels {
+
+Montgomery::Montgomery(std::span<const Limb> n) : n_(n.begin(), n.end()) {
+  const size_t k = n.size();
+  assert(k >= 1 && n[k - 1] != 0 && (n[0] & 1) == 1);
+  // Newton's iteration doubles the correct low bits each step; n0 * n0 = 1 mod 8 gives 3.
+  Limb inv = n[0];
+  for (int i = 0; i < 5; ++i) inv *= 2 - n[0] * inv;
+  ninv_ = ~inv + 1;
+
+  std::vector<Limb> r2_full(2 * k + 1, 0);
+  r2_full[2 * k] = 1;
+  std::vector<Limb> q(k + 2);
+  r2_.resize(k);
+  DivMod(q, r2_, r2_full, n_);
+
+  std::vector<Limb> t(2 * k, 0);
+  std::copy(r2_.begin(), r2_.end(), t.begin());
+  one_.resize(k);
+  Reduce(one_, t);
+}
+
+void Montgomery::Reduce(std::span<Limb> r, std::span<Limb> t) const {
+  const size_t k = n_.size();
+  assert(r.size() == k && t.size() == 2 * k);
+  // Each pass clears limb i; its carry belongs at position i + k and is parked in limb i,
+  // which no later pass touches, then added to the high half at the end.
+  for (size_t i = 0; i < k; ++i) {
+    const Limb m = t[i] * ninv_;
+    t[i] = AddMul1(t.subspan(i, k), n_, m);
+  }
+  const Limb carry = AddN(r, t.subspan(k, k), t.first(k));
+  // The sum is below 2n: one subtraction at most.
+  if (carry != 0 || Compare(r, n_) >= 0) SubN(r, r, n_);
+}
+
+void Montgomery::Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
+                     std::span<Limb> scratch) const {
+  kernels::Mul(scratch, a, b);
+  Reduce(r, scratch);
+}
+
+void Montgomery::Sqr(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) const {
+  kernels::Sqr(scratch, a);
+  Reduce(r, scratch);
+}
+
+void Montgomery::ToMont(std::span<Limb> r, std::span<const Limb> a,
+                        std::span<Limb> scratch) const {
+  Mul(r, a, r2_, scratch);
+}
+
+void Montgomery::FromMont(std::span<Limb> r, std::span<const Limb> a,
+                          std::span<Limb> scratch) const {
+  const size_t k = n_.size();
+  std::copy(a.begin(), a.end(), scratch.begin());
+  std::fill(scratch.begin() + static_cast<std::ptrdiff_t>(k), scratch.end(), Limb{0});
+  Reduce(r, scratch);
+}
+
+}  // namespace bigarith::kernels

@@ -1,0 +1,43 @@
+// Montgomery arithmetic modulo an odd number n of k limbs (R = 2^(64k)): a product is reduced
+// by k multiply-add passes instead of a long division.
+#pragma once
+
+#include <vector>
+
+#include "numerion/kernels/limb.h"
+
+namespace bigarith::kernels {
+
+class Montgomery {
+ public:
+  // n odd with its top limb non-zero. Allocates its tables (one long division for R^2 mod n).
+  explicit Montgomery(std::span<const Limb> n);
+
+  size_t size() const { return n_.size(); }
+  std::span<const Limb> modulus() const { return n_; }
+  // 1 in Montgomery form (R mod n).
+  std::span<const Limb> one() const { return one_; }
+
+  // Spans below are size() limbs holding values below n, except t and scratch, which are
+  // 2 * size() limbs of work space. Outputs may be the same span as the inputs.
+
+  // r := t / R mod n for t < n * R; t is overwritten.
+  void Reduce(std::span<Limb> r, std::span<Limb> t) const;
+  // r := a * b / R mod n.
+  void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
+           std::span<Limb> scratch) const;
+  // r := a * a / R mod n.
+  void Sqr(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) const;
+  // r := a * R mod n (into Montgomery form).
+  void ToMont(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) const;
+  // r := a / R mod n (out of Montgomery form).
+  void FromMont(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) const;
+
+ private:
+  std::vector<Limb> n_;
+  std::vector<Limb> r2_;   // R^2 mod n
+  std::vector<Limb> one_;  // R mod n
+  Limb ninv_;              // -1 / n mod 2^64
+};
+
+}  // namespace bigarith::kernels

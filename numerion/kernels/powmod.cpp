@@ -1,0 +1,147 @@
+#include "numerion/kernels/powmod.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "numerion/kernels/divmod.h"
+#include "numerion/kernels/mul.h"
+
+namespace bigarith::kernels {
+
+namespace {
+
+// Products reduced by Montgomery's method; values are kept in Montgomery form.
+class MontRing {
+ public:
+  explicit MontRing(const Montgomery& mont) : mont_(mont), scratch_(2 * mont.size()) {}
+  void Enter(std::span<Limb> r, std::span<const Limb> a) { mont_.ToMont(r, a, scratch_); }
+  void Leave(std::span<Limb> r, std::span<const Limb> a) { mont_.FromMont(r, a, scratch_); }
+  void One(std::span<Limb> r) const { std::copy(mont_.one().begin(), mont_.one().end(), r.begin()); }
+  void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+    mont_.Mul(r, a, b, scratch_);
+  }
+  void Sqr(std::span<Limb> r, std::span<const Limb> a) { mont_.Sqr(r, a, scratch_); }
+
+ private:
+  const Montgomery& mont_;
+  std::vector<Limb> scratch_;
+};
+
+// Products reduced by long division; values are plain residues.
+class DivisionRing {
+ public:
+  explicit DivisionRing(std::span<const Limb> m)
+      : m_(m), product_(2 * m.size()), quotient_(m.size() + 1) {}
+  void Enter(std::span<Limb> r, std::span<const Limb> a) { std::copy(a.begin(), a.end(), r.begin()); }
+  void Leave(std::span<Limb> r, std::span<const Limb> a) { std::copy(a.begin(), a.end(), r.begin()); }
+  void One(std::span<Limb> r) const {
+    std::fill(r.begin(), r.end(), Limb{0});
+    // 1 mod 1 is 0.
+    r[0] = (m_.size() == 1 && m_[0] == 1) ? 0 : 1;
+  }
+  void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+    kernels::Mul(product_, a, b);
+    DivMod(quotient_, r, product_, m_);
+  }
+  void Sqr(std::span<Limb> r, std::span<const Limb> a) {
+    kernels::Sqr(product_, a);
+    DivMod(quotient_, r, product_, m_);
+  }
+
+ private:
+  std::span<const Limb> m_;
+  std::vector<Limb> product_;
+  std::vector<Limb> quotient_;
+};
+
+size_t BitLength(std::span<const Limb> a) {
+  const size_t n = NormLength(a);
+  return n == 0 ? 0 : (n - 1) * kLimbBits + static_cast<size_t>(std::bit_width(a[n - 1]));
+}
+
+bool Bit(std::span<const Limb> a, size_t i) {
+  return (a[i / kLimbBits] >> (i % kLimbBits)) & 1;
+}
+
+// Window widths that minimise the products for exponents of a given length.
+int WindowBits(size_t exp_bits) {
+  if (exp_bits <= 8) return 1;
+  if (exp_bits <= 24) return 2;
+  if (exp_bits <= 80) return 3;
+  if (exp_bits <= 240) return 4;
+  if (exp_bits <= 672) return 5;
+  if (exp_bits <= 1792) return 6;
+  return 7;
+}
+
+template <class Ring>
+void SlidingWindowPow(Ring& ring, std::span<Limb> r, std::span<const Limb> base,
+                      std::span<const Limb> exp) {
+  const size_t k = r.size();
+  const size_t bits = BitLength(exp);
+  std::vector<Limb> x(k);
+  if (bits == 0) {
+    ring.One(x);
+    ring.Leave(r, x);
+    return;
+  }
+  const int w = WindowBits(bits);
+  // table[i] = base^(2i + 1), in the ring's form.
+  const size_t entries = size_t{1} << (w - 1);
+  std::vector<Limb> table(entries * k);
+  auto entry = [&](size_t i) { return std::span(table).subspan(i * k, k); };
+  ring.Enter(entry(0), base);
+  if (entries > 1) {
+    std::vector<Limb> square(k);
+    ring.Sqr(square, entry(0));
+    for (size_t i = 1; i < entries; ++i) ring.Mul(entry(i), entry(i - 1), square);
+  }
+
+  bool started = false;
+  size_t i = bits;  // bits i-1 down to 0 are left
+  while (i > 0) {
+    if (!Bit(exp, i - 1)) {
+      ring.Sqr(x, x);  // the top bit is set, so x has started
+      --i;
+      continue;
+    }
+    // The longest window of at most w bits that starts at bit i-1 and ends on a set bit.
+    size_t low = i > static_cast<size_t>(w) ? i - static_cast<size_t>(w) : 0;
+    while (!Bit(exp, low)) ++low;
+    size_t value = 0;
+    for (size_t b = i; b-- > low;) value = (value << 1) | (Bit(exp, b) ? 1 : 0);
+    if (started) {
+      for (size_t s = low; s < i; ++s) ring.Sqr(x, x);
+      ring.Mul(x, x, entry(value >> 1));
+    } else {
+      std::copy_n(entry(value >> 1).begin(), k, x.begin());
+      started = true;
+    }
+    i = low;
+  }
+  ring.Leave(r, x);
+}
+
+}  // namespace
+
+void PowMod(const Montgomery& mont, std::span<Limb> r, std::span<const Limb> base,
+            std::span<const Limb> exp) {
+  assert(r.size() == mont.size() && base.size() == mont.size());
+  MontRing ring(mont);
+  SlidingWindowPow(ring, r, base, exp);
+}
+
+void PowMod(std::span<Limb> r, std::span<const Limb> base, std::span<const Limb> exp,
+            std::span<const Limb> m) {
+  assert(!m.empty() && m.back() != 0 && r.size() == m.size() && base.size() == m.size());
+  if (m[0] & 1) {
+    const Montgomery mont(m);
+    PowMod(mont, r, base, exp);
+  } else {
+    DivisionRing ring(m);
+    SlidingWindowPow(ring, r, base, exp);
+  }
+}
+
+}  // namespace bigarith::kernels
