@@ -1,11 +1,14 @@
 #include "numerion/Form1.h"
 
+#include <cerrno>
+#include <functional>
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "numerion/Utilita.h"
 #include "numerion_svg.h"
 
 namespace {
@@ -84,11 +87,14 @@ constexpr tk::FormSpec kForm = {
 Form1::Form1() : form_(kForm) {
   const std::pair<const char*, void (Form1::*)()> handlers[] = {
       {"Command1", &Form1::Command1_Click},   {"Command2", &Form1::Command2_Click},
-      {"Command4", &Form1::Command4_Click},   {"Command9", &Form1::Command9_Click},
-      {"Command10", &Form1::Command10_Click}, {"Command11", &Form1::Command11_Click},
-      {"Command12", &Form1::Command12_Click}, {"Command13", &Form1::Command13_Click},
-      {"Command14", &Form1::Command14_Click}, {"Command15", &Form1::Command15_Click},
-      {"Command16", &Form1::Command16_Click},
+      {"Command3", &Form1::Command3_Click},   {"Command4", &Form1::Command4_Click},
+      {"Command5", &Form1::Command5_Click},   {"Command6", &Form1::Command6_Click},
+      {"Command7", &Form1::Command7_Click},   {"Command8", &Form1::Command8_Click},
+      {"Command9", &Form1::Command9_Click},   {"Command10", &Form1::Command10_Click},
+      {"Command11", &Form1::Command11_Click}, {"Command12", &Form1::Command12_Click},
+      {"Command13", &Form1::Command13_Click}, {"Command14", &Form1::Command14_Click},
+      {"Command15", &Form1::Command15_Click}, {"Command16", &Form1::Command16_Click},
+      {"Command17", &Form1::Command17_Click}, {"Command18", &Form1::Command18_Click},
   };
   for (const auto& [name, handler] : handlers) {
     form_[name].OnClick([this, handler = handler] { Guarded(handler); });
@@ -148,6 +154,28 @@ void Form1::Command2_Click() {
   tk::Beep();
 }
 
+int32_t Form1::Timed(const std::function<int32_t()>& operation) {
+  SystemTimeStamp start = GetSystemTime();
+  int32_t status;
+  try {
+    status = operation();
+  } catch (const std::bad_alloc&) {
+    status = ENOMEM;
+  } catch (const std::length_error&) {
+    status = ENOMEM;
+  }
+  SystemTimeStamp end = GetSystemTime();
+  ElapsedText(start, end);
+  return status;
+}
+
+void Form1::Command3_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  if (Timed([this] { return BigMul(NumA, NumB, NumC); }) != 0) return Errore();
+  Show("TextC", NumC);
+  tk::Beep();
+}
+
 void Form1::Command4_Click() {
   if (!ReadOperands({'A', 'B'})) return;
   if (BigDivMod(NumA, NumB, NumC, NumD) != 0) return Errore();
@@ -155,6 +183,51 @@ void Form1::Command4_Click() {
   std::string quotient = BigToDecimal(NumC), remainder = BigToDecimal(NumD);
   form_["TextC"].SetText(quotient);
   form_["TextD"].SetText(remainder);
+  tk::Beep();
+}
+
+void Form1::Command5_Click() {
+  if (!ReadOperands({'A', 'B'})) return;
+  if (Timed([this] { return BigPow(NumA, NumB, NumC); }) != 0) return Errore();
+  Show("TextC", NumC);
+  tk::Beep();
+}
+
+void Form1::Command6_Click() {
+  if (!ReadOperands({'A', 'B', 'C'})) return;
+  if (BigPowMod(NumA, NumB, NumC, NumD) != 0) return Errore();
+  Show("TextD", NumD);
+  tk::Beep();
+}
+
+void Form1::Command7_Click() {
+  if (!ReadOperands({'A', 'C'})) return;
+  if (Timed([this] { return BigModInverse(NumA, NumC, NumD); }) != 0) {
+    form_["TextD"].SetText("ERROR!");
+  } else {
+    Show("TextD", NumD);
+  }
+  tk::Beep();
+}
+
+void Form1::Command8_Click() {
+  if (!ReadOperands({'A'})) return;
+  if (NumA.Size < 2) {
+    tk::MsgBox(
+        "Il numero testato e' troppo piccolo per essere processato efficientemente dalla libreria "
+        "multiprecisione. Si consiglia di testarne la primalita' per trial division.",
+        tk::MsgIcon::Exclamation, "Size warning!");
+    return;
+  }
+  bool prime = false;
+  if (Timed([this, &prime] {
+        prime = IsProbablePrime(NumA, 5);
+        return 0;
+      }) != 0) {
+    return Errore();
+  }
+  const char* verdict = prime ? "* PASSED *" : "Not prime.";
+  for (const char* box : {"TextB", "TextC", "TextD"}) form_[box].SetText(verdict);
   tk::Beep();
 }
 
@@ -215,5 +288,23 @@ void Form1::Command16_Click() {
   if (!ReadOperands({'A', 'B'})) return;
   NumC = BigAbsDiff(NumA, NumB);
   Show("TextC", NumC);
+  tk::Beep();
+}
+
+void Form1::Command17_Click() {
+  if (!ReadOperands({'A', 'B', 'C'})) return;
+  // A zero modulus gets the warning box, as it does for the modular power.
+  if (BigSubMod(NumA, NumB, NumC, NumD) != 0) return Errore();
+  Show("TextD", NumD);
+  tk::Beep();
+}
+
+void Form1::Command18_Click() {
+  if (!ReadOperands({'A', 'B', 'C'})) return;
+  if (BigDivModular(NumA, NumB, NumC, NumD) != 0) {
+    form_["TextD"].SetText("ERROR!");
+  } else {
+    Show("TextD", NumD);
+  }
   tk::Beep();
 }

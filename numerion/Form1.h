@@ -1,6 +1,8 @@
 // The calculator window: four number boxes, eighteen commands.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -26,10 +28,18 @@ class Form1 {
   void Show(std::string_view box, BigNum& num);
   void Errore();
   void Guarded(void (Form1::*handler)());
+  // Runs the arithmetic between two time stamps, then shows the time report whatever its
+  // status; memory that cannot be had is a status like any other.
+  int32_t Timed(const std::function<int32_t()>& operation);
 
   void Command1_Click();   // C = A + B
   void Command2_Click();   // D = A - B
+  void Command3_Click();   // C = A * B
   void Command4_Click();   // C = A / B;  D = Mod
+  void Command5_Click();   // C = A^B
+  void Command6_Click();   // D = A^B (Mod C)
+  void Command7_Click();   // D= A^(-1)  (Mod C)
+  void Command8_Click();   // Test A for primality
   void Command9_Click();   // B = Not A
   void Command10_Click();  // C = A And B
   void Command11_Click();  // C = A Or B
@@ -38,6 +48,8 @@ class Form1 {
   void Command14_Click();  // C = Hex (A)
   void Command15_Click();  // A = Random [0; B]
   void Command16_Click();  // C = | A - B |
+  void Command17_Click();  // D = (A - B) Mod C
+  void Command18_Click();  // D = (A / B) Mod C
 
   tk::Form form_;
 };

@@ -1,6 +1,9 @@
 // The commands through their real buttons: what each writes, what it leaves alone, which boxes
 // it shows and whether it beeps.
+#include <gmp.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <optional>
 #include <string>
@@ -25,17 +28,33 @@ struct Case {
   int beeps;
 };
 
+// Stands for the time report, whose text depends on the clock.
+const Box kTime{"*", "Tempo Impiegato", tk::MsgIcon::Information};
+
 void Check(const Case& c) {
   SCOPED_TRACE(std::string(c.button) + " A=" + c.in[0] + " B=" + c.in[1] + " C=" + c.in[2]);
   Form1 f;
   tk::TestSeam seam;
   for (int i = 0; i < 4; ++i) f.Window()[kBoxes[i]].SetText(c.in[i]);
+  // While the time report is up, no box may have been written yet.
+  seam.OnBox([&](const Box& box) {
+    if (box.title != kTime.title) return;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(f.Window()[kBoxes[i]].Text(), c.in[i]) << "at the time box";
+  });
   f.Window()[c.button].Click();
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(f.Window()[kBoxes[i]].Text(), c.out[i] == kUnchanged ? c.in[i] : c.out[i])
         << kBoxes[i];
   }
-  EXPECT_EQ(seam.Boxes(), c.boxes);
+  std::vector<Box> seen = seam.Boxes();
+  for (Box& box : seen) {
+    if (box.title == kTime.title && box.icon == kTime.icon &&
+        box.text.starts_with("Tempo impiegato: ")) {
+      box.text = "*";
+    }
+  }
+  EXPECT_EQ(seen, c.boxes);
   EXPECT_EQ(seam.Beeps(), c.beeps);
 }
 
@@ -94,6 +113,86 @@ TEST(Form1Commands, AnInvalidOperandStopsTheCommandBeforeLaterOnesAreRead) {
       {"Command9", {"1", "", "C is junk", "D too"}, {U, "254", U, U}, {}, 1},
   };
   for (const Case& c : cases) Check(c);
+}
+
+TEST(Form1Commands, TimedCommandsReportTheTimeBeforeTheResult) {
+  const Case cases[] = {
+      {"Command3", {"0", "12345", "", ""}, {U, U, "0", U}, {kTime}, 1},
+      {"Command3", {"255", "255", "", ""}, {U, U, "65025", U}, {kTime}, 1},
+      {"Command3",
+       {"18446744073709551615", "18446744073709551615", "", ""},
+       {U, U, "340282366920938463426481119284349108225", U},
+       {kTime},
+       1},
+      {"Command3", {"3", "x", "keep", ""}, {U, U, U, U}, {kWarning}, 0},
+      {"Command5", {"2", "100", "", ""}, {U, U, "1267650600228229401496703205376", U}, {kTime}, 1},
+      {"Command5", {"0", "0", "", ""}, {U, U, "1", U}, {kTime}, 1},
+      {"Command5", {"0", "5", "", ""}, {U, U, "0", U}, {kTime}, 1},
+      // A result no memory can hold: the time report, then the warning, nothing written.
+      {"Command5", {"2", "1000000000000000", "keep", ""}, {U, U, U, U}, {kTime, kWarning}, 0},
+      {"Command7", {"3", "junk in B", "11", ""}, {U, U, U, "4"}, {kTime}, 1},
+      {"Command7", {"4", "", "8", "old"}, {U, U, U, "ERROR!"}, {kTime}, 1},
+      {"Command7", {"5", "", "0", "old"}, {U, U, U, "ERROR!"}, {kTime}, 1},
+      {"Command7", {"5", "", "x", "old"}, {U, U, U, U}, {kWarning}, 0},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Form1Commands, PrimalityTest) {
+  const Box sizeWarning{
+      "Il numero testato e' troppo piccolo per essere processato efficientemente dalla libreria "
+      "multiprecisione. Si consiglia di testarne la primalita' per trial division.",
+      "Size warning!", tk::MsgIcon::Exclamation};
+  const std::string passed = "* PASSED *", composite = "Not prime.";
+  const Case cases[] = {
+      {"Command8", {"255", "b", "c", "d"}, {U, U, U, U}, {sizeWarning}, 0},
+      {"Command8", {"0", "b", "c", "d"}, {U, U, U, U}, {sizeWarning}, 0},
+      {"Command8", {"", "b", "c", "d"}, {U, U, U, U}, {sizeWarning}, 0},
+      {"Command8", {"00255", "b", "c", "d"}, {U, U, U, U}, {sizeWarning}, 0},
+      {"Command8", {"65633", "b", "c", "d"}, {U, passed, passed, passed}, {kTime}, 1},
+      {"Command8", {"257", "b", "c", "d"}, {U, passed, passed, passed}, {kTime}, 1},
+      {"Command8", {"1000001", "b", "c", "d"}, {U, composite, composite, composite}, {kTime}, 1},
+      {"Command8", {"561", "b", "c", "d"}, {U, composite, composite, composite}, {kTime}, 1},
+      {"Command8", {"2305843009213693951", "", "", ""}, {U, passed, passed, passed}, {kTime}, 1},
+      {"Command8", {"25a", "b", "c", "d"}, {U, U, U, U}, {kWarning}, 0},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Form1Commands, ModularCommands) {
+  const Case cases[] = {
+      {"Command6", {"4", "13", "497", ""}, {U, U, U, "445"}, {}, 1},
+      {"Command6", {"2", "1000", "1000000007", ""}, {U, U, U, "688423210"}, {}, 1},
+      {"Command6", {"4", "13", "0", "keep"}, {U, U, U, U}, {kWarning}, 0},
+      {"Command6", {"4", "13", "", "keep"}, {U, U, U, U}, {kWarning}, 0},
+      {"Command6", {"4", "x", "7", "keep"}, {U, U, U, U}, {kWarning}, 0},
+      {"Command17", {"3", "10", "4", ""}, {U, U, U, "1"}, {}, 1},
+      {"Command17", {"9", "9", "5", ""}, {U, U, U, "0"}, {}, 1},
+      {"Command17", {"3", "10", "0", "keep"}, {U, U, U, U}, {kWarning}, 0},
+      {"Command18", {"3", "4", "7", ""}, {U, U, U, "6"}, {}, 1},
+      {"Command18", {"1", "6", "9", "old"}, {U, U, U, "ERROR!"}, {}, 1},
+      {"Command18", {"1", "6", "0", "old"}, {U, U, U, "ERROR!"}, {}, 1},
+      {"Command18", {"1", "6", "9z", "old"}, {U, U, U, U}, {kWarning}, 0},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST(Form1Commands, LargePowerEndToEnd) {
+  Form1 f;
+  tk::TestSeam seam;
+  f.Window()["TextA"].SetText("2");
+  f.Window()["TextB"].SetText("100000");
+  f.Window()["Command5"].Click();
+  mpz_t expected;
+  mpz_init(expected);
+  mpz_ui_pow_ui(expected, 2, 100000);
+  std::string digits(mpz_sizeinbase(expected, 10) + 2, '\0');
+  mpz_get_str(digits.data(), 10, expected);
+  digits.resize(std::strlen(digits.c_str()));
+  mpz_clear(expected);
+  EXPECT_EQ(digits.size(), 30103u);
+  EXPECT_EQ(f.Window()["TextC"].Text(), digits);
+  EXPECT_EQ(seam.Beeps(), 1);
 }
 
 TEST(Form1Commands, RandomLiesBetweenZeroAndB) {

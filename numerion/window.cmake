@@ -15,5 +15,6 @@ kit_add_test(NAME numerion_form_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Form1_t
              LIBS numerion_form toolkit_test_main LABELS numerion)
 kit_add_test(NAME numerion_elapsed_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ElapsedMessage_test.cpp
              LIBS numerion_form LABELS numerion)
+# GMP is the oracle for large results; it never goes into the program.
 kit_add_test(NAME numerion_commands_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Form1Commands_test.cpp
-             LIBS numerion_form toolkit_test_main LABELS numerion)
+             LIBS numerion_form toolkit_test_main ${KIT_GMP_LIBRARY} LABELS numerion)
