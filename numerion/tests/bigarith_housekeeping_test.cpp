@@ -46,6 +46,9 @@ TEST(BigCopy, CopiesBytesAndSizeIntoAnIndependentArray) {
   destination.Digits[0] = 42;
   EXPECT_EQ(source.Digits[0], 1);
 
+  BigCopy(destination, destination);
+  EXPECT_EQ(BytesOf(destination), (Bytes{42, 2, 0}));
+
   BigNum never;
   BigCopy(never, destination);
   EXPECT_EQ(destination.Size, 0);
