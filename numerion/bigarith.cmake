@@ -73,3 +73,13 @@ kit_add_test(NAME bigarith_mul_gmp_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_mul_gmp_test.cpp
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)
+
+kit_add_test(NAME bigarith_mul_nomem_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_mul_nomem_test.cpp
+  LIBS bigarith
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_mul_kernels_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_mul_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)

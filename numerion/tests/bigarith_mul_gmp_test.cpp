@@ -124,8 +124,8 @@ TEST(BigPowAgainstGmp, Powers) {
     }
   }
   // Powers of two and of numbers with many zero bits at the bottom.
-  for (const char* base : {"2", "4096", "340282366920938463463374607431768211456",
-                           "1180591620717411303424000", "3"}) {
+  for (const char* base :
+       {"2", "4096", "340282366920938463463374607431768211456", "1180591620717411303424000", "3"}) {
     BigNum a = Dec(base), b = Dec("1234"), p;
     ASSERT_EQ(BigPow(a, b, p), 0);
     Mpz za(a), expected;

@@ -1,0 +1,163 @@
+// The multiplication, power and modular kernels against GMP on the same limbs.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "numerion/kernels/modinv.h"
+#include "numerion/kernels/montgomery.h"
+#include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul_basecase.h"
+#include "numerion/kernels/pow.h"
+#include "numerion/kernels/powmod.h"
+#include "numerion/kernels/sqr_basecase.h"
+
+namespace k = bigarith::kernels;
+using Limbs = std::vector<k::Limb>;
+static_assert(sizeof(mp_limb_t) == sizeof(k::Limb));
+
+namespace {
+
+const mp_limb_t* M(const Limbs& v) {
+  return reinterpret_cast<const mp_limb_t*>(v.data());
+}
+mp_limb_t* M(Limbs& v) {
+  return reinterpret_cast<mp_limb_t*>(v.data());
+}
+
+struct Mpz {
+  mpz_t z;
+  Mpz() { mpz_init(z); }
+  explicit Mpz(const Limbs& v) : Mpz() { mpz_import(z, v.size(), -1, 8, 0, 0, v.data()); }
+  ~Mpz() { mpz_clear(z); }
+  Mpz(const Mpz&) = delete;
+  Mpz& operator=(const Mpz&) = delete;
+  Limbs Get(size_t n) const {
+    Limbs v(std::max(n, mpz_size(z)), 0);
+    mpz_export(v.data(), nullptr, -1, 8, 0, 0, z);
+    v.resize(n);
+    return v;
+  }
+};
+
+class LimbSource {
+ public:
+  // Random limbs, or mostly the values at which carries go wrong; the top limb is non-zero.
+  Limbs Make(size_t n, bool edgy) {
+    static constexpr k::Limb kEdges[] = {
+        0, 1, ~k::Limb{0}, ~k::Limb{0} - 1, k::Limb{1} << 63, (k::Limb{1} << 63) - 1};
+    Limbs v(n);
+    for (auto& x : v) x = edgy && rng_() % 4 != 0 ? kEdges[rng_() % 6] : rng_();
+    if (v[n - 1] == 0) v[n - 1] = 1;
+    return v;
+  }
+  k::Limb Next() { return rng_(); }
+
+ private:
+  std::mt19937_64 rng_{7};
+};
+
+TEST(MulKernels, BasecaseAndSquareAgainstMpn) {
+  LimbSource src;
+  for (size_t na = 1; na <= 40; ++na) {
+    for (bool edgy : {false, true}) {
+      const Limbs a = src.Make(na, edgy);
+      for (size_t nb : {size_t{1}, size_t{2}, na / 2 + 1, na}) {
+        const Limbs b = src.Make(nb, edgy);
+        Limbs r(na + nb), expected(na + nb);
+        if (na >= nb) {
+          k::MulBasecase(r, a, b);
+        } else {
+          k::MulBasecase(r, b, a);
+        }
+        mpn_mul(M(expected), M(na >= nb ? a : b), std::max(na, nb), M(na >= nb ? b : a),
+                std::min(na, nb));
+        ASSERT_EQ(r, expected) << na << " x " << nb;
+        k::Mul(r, b, a);  // the shorter first
+        ASSERT_EQ(r, expected) << nb << " x " << na;
+      }
+      Limbs r(2 * na), expected(2 * na);
+      k::SqrBasecase(r, a);
+      mpn_sqr(M(expected), M(a), na);
+      ASSERT_EQ(r, expected) << na << " squared";
+      const Limbs ones(na, ~k::Limb{0});
+      k::Sqr(r, ones);
+      mpn_sqr(M(expected), M(ones), na);
+      ASSERT_EQ(r, expected) << na << " ones squared";
+    }
+  }
+}
+
+TEST(MulKernels, MontgomeryMatchesReductionModN) {
+  LimbSource src;
+  for (size_t n = 1; n <= 20; ++n) {
+    for (bool edgy : {false, true}) {
+      Limbs mod = src.Make(n, edgy);
+      mod[0] |= 1;
+      if (edgy && n % 3 == 0) mod.assign(n, ~k::Limb{0});  // R - 1: every reduction carries
+      const k::Montgomery mont(mod);
+      Mpz zm(mod), zr, za, zb, expected;
+      mpz_setbit(zr.z, 64 * n);
+      Limbs a = src.Make(n, edgy), b = src.Make(n, edgy);
+      Mpz ra(a), rb(b);
+      mpz_mod(za.z, ra.z, zm.z);
+      mpz_mod(zb.z, rb.z, zm.z);
+      a = za.Get(n);
+      b = zb.Get(n);
+      Limbs am(n), bm(n), product(n), scratch(2 * n), back(n);
+      mont.ToMont(am, a, scratch);
+      mont.ToMont(bm, b, scratch);
+      mont.Mul(product, am, bm, scratch);
+      mont.FromMont(back, product, scratch);
+      mpz_mul(expected.z, za.z, zb.z);
+      mpz_mod(expected.z, expected.z, zm.z);
+      ASSERT_EQ(back, expected.Get(n)) << n;
+      mont.Sqr(product, am, scratch);
+      mont.FromMont(back, product, scratch);
+      mpz_mul(expected.z, za.z, za.z);
+      mpz_mod(expected.z, expected.z, zm.z);
+      ASSERT_EQ(back, expected.Get(n)) << n;
+      mpz_mod(expected.z, zr.z, zm.z);
+      ASSERT_EQ(Limbs(mont.one().begin(), mont.one().end()), expected.Get(n)) << n;
+    }
+  }
+}
+
+TEST(MulKernels, PowPowModAndInverseAgainstMpz) {
+  LimbSource src;
+  for (size_t n : {1, 2, 3, 5, 9, 16}) {
+    for (bool edgy : {false, true}) {
+      const Limbs a = src.Make(n, edgy);
+      const uint64_t e = 1 + src.Next() % 70;
+      Mpz za(a), expected;
+      mpz_pow_ui(expected.z, za.z, e);
+      const size_t cap = mpz_size(expected.z) + 1;
+      Limbs r(cap), work(cap);
+      const size_t len = k::Pow(r, work, a, e);
+      ASSERT_EQ(len, mpz_size(expected.z));
+      ASSERT_EQ(Limbs(r.begin(), r.begin() + len), expected.Get(len)) << n << " ^ " << e;
+
+      for (bool odd : {true, false}) {
+        Limbs mod = src.Make(n, edgy);
+        mod[0] = odd ? mod[0] | 1 : mod[0] & ~k::Limb{1};
+        if (n == 1 && mod[0] < 2) mod[0] = 2;
+        Mpz zm(mod), base, exponent(src.Make(n + 1, edgy)), power, inverse;
+        mpz_mod(base.z, za.z, zm.z);
+        mpz_powm(power.z, base.z, exponent.z, zm.z);
+        Limbs result(n);
+        k::PowMod(result, base.Get(n), exponent.Get(n + 1), mod);
+        ASSERT_EQ(result, power.Get(n)) << n << (odd ? " odd" : " even");
+
+        const bool exists = mpz_invert(inverse.z, za.z, zm.z) != 0;
+        Limbs x(n);
+        ASSERT_EQ(k::ModInverse(x, a, mod), exists) << n;
+        if (exists) {
+          ASSERT_EQ(x, inverse.Get(n)) << n;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
