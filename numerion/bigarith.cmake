@@ -21,6 +21,7 @@ add_library(bigarith STATIC
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul_basecase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/mul_karatsuba.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/pow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/powmod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/radix.cpp

@@ -58,29 +58,41 @@ class LimbSource {
   std::mt19937_64 rng_{7};
 };
 
-TEST(MulKernels, BasecaseAndSquareAgainstMpn) {
+// Every length around the schoolbook and Karatsuba thresholds, and a few long ones that recurse
+// and cut unbalanced operands into pieces.
+std::vector<size_t> MulLengths() {
+  std::vector<size_t> lengths;
+  for (size_t n = 1; n <= 90; ++n) lengths.push_back(n);
+  for (size_t n : {111, 112, 113, 127, 159, 160, 161, 200, 333, 777}) lengths.push_back(n);
+  return lengths;
+}
+
+TEST(MulKernels, ProductsAndSquaresAgainstMpn) {
   LimbSource src;
-  for (size_t na = 1; na <= 40; ++na) {
+  for (size_t na : MulLengths()) {
     for (bool edgy : {false, true}) {
       const Limbs a = src.Make(na, edgy);
-      for (size_t nb : {size_t{1}, size_t{2}, na / 2 + 1, na}) {
+      for (size_t nb :
+           {size_t{1}, size_t{2}, size_t{32}, size_t{33}, na / 2 + 1, na - na / 3, na}) {
         const Limbs b = src.Make(nb, edgy);
         Limbs r(na + nb), expected(na + nb);
-        if (na >= nb) {
-          k::MulBasecase(r, a, b);
-        } else {
-          k::MulBasecase(r, b, a);
-        }
         mpn_mul(M(expected), M(na >= nb ? a : b), std::max(na, nb), M(na >= nb ? b : a),
                 std::min(na, nb));
+        k::Mul(r, a, b);
         ASSERT_EQ(r, expected) << na << " x " << nb;
-        k::Mul(r, b, a);  // the shorter first
+        k::Mul(r, b, a);
         ASSERT_EQ(r, expected) << nb << " x " << na;
+        if (na >= nb) {
+          k::MulBasecase(r, a, b);
+          ASSERT_EQ(r, expected) << na << " x " << nb << " schoolbook";
+        }
       }
       Limbs r(2 * na), expected(2 * na);
-      k::SqrBasecase(r, a);
       mpn_sqr(M(expected), M(a), na);
+      k::Sqr(r, a);
       ASSERT_EQ(r, expected) << na << " squared";
+      k::SqrBasecase(r, a);
+      ASSERT_EQ(r, expected) << na << " squared, schoolbook";
       const Limbs ones(na, ~k::Limb{0});
       k::Sqr(r, ones);
       mpn_sqr(M(expected), M(ones), na);
