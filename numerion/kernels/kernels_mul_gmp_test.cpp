@@ -172,4 +172,36 @@ TEST(MulKernels, PowPowModAndInverseAgainstMpz) {
   }
 }
 
+// Lehmer's steps near their limits: moduli just past one limb (the top bits hold most of the
+// value), neighbouring Fibonacci numbers (all quotients 1) and tiny a (one huge quotient).
+TEST(MulKernels, InverseAtTheEdgesOfLehmersSteps) {
+  LimbSource src;
+  int checked = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const size_t n = 2 + i % 3;
+    Limbs mod = src.Make(n, i % 2 == 1);
+    mod[n - 1] = 1 + src.Next() % (i % 5 == 0 ? 3 : 1000);
+    Limbs a = src.Make(i % 7 == 0 ? 1 : n, false);
+    if (i % 11 == 0) a = {2 + src.Next() % 5};
+    Mpz za(a), zm(mod), inverse;
+    const bool exists = mpz_invert(inverse.z, za.z, zm.z) != 0;
+    Limbs x(n);
+    ASSERT_EQ(k::ModInverse(x, a, mod), exists) << i;
+    if (exists) {
+      ASSERT_EQ(x, inverse.Get(n)) << i;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  Mpz f0, f1, inverse;
+  for (unsigned long index : {93ul, 94ul, 200ul, 1001ul, 3000ul}) {
+    mpz_fib2_ui(f1.z, f0.z, index);  // f1 = F(index), f0 = F(index - 1)
+    const size_t n = mpz_size(f1.z);
+    Limbs x(n);
+    ASSERT_TRUE(k::ModInverse(x, f0.Get(mpz_size(f0.z)), f1.Get(n))) << index;
+    ASSERT_NE(mpz_invert(inverse.z, f0.z, f1.z), 0);
+    ASSERT_EQ(x, inverse.Get(n)) << index;
+  }
+}
+
 }  // namespace
