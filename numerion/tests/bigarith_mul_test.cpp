@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 
+#include "numerion/MemoryBudget.h"
 #include "numerion/tests/bignum_fixtures.h"
 
 namespace {
@@ -270,6 +272,14 @@ TEST(BigDivModular, Quotients) {
     EXPECT_EQ(Dec(a), c.a);
     EXPECT_EQ(Dec(b), c.b);
   }
+}
+
+TEST(MemoryBudget, RefusesWhatTheMachineCannotHold) {
+  const uint64_t available = bigarith::AvailableMemoryBytes();
+  EXPECT_GT(available, uint64_t{1} << 20);
+  EXPECT_LT(available, uint64_t{1} << 56);
+  EXPECT_THROW(bigarith::EnsureMemoryFor(uint64_t{1} << 60), std::bad_alloc);
+  EXPECT_NO_THROW(bigarith::EnsureMemoryFor(uint64_t{1} << 20));
 }
 
 }  // namespace
