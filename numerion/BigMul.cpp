@@ -98,9 +98,10 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
     const uint64_t shift = e * zeros;
     const size_t odd_limbs = static_cast<size_t>(odd_bits / 64) + 2;
     const size_t result_limbs = odd_limbs + shift / 64 + 1;
-    // Two work buffers for the odd part, then the shifted result and its record.
-    const uint64_t need = (2 * uint64_t{odd_limbs} + uint64_t{result_limbs}) * kernels::kLimbBytes +
-                          uint64_t{result_limbs} * kernels::kLimbBytes;
+    // Two buffers and the squarings' work space (under 2 of them) for the odd part, then the
+    // shifted result and its record.
+    const uint64_t need =
+        (4 * uint64_t{odd_limbs} + 2 * uint64_t{result_limbs}) * kernels::kLimbBytes;
     bigarith::EnsureMemoryFor(need);
 
     std::vector<Limb> power(odd_limbs);
