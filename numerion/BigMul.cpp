@@ -31,8 +31,8 @@ void SetSmall(BigNum& num, uint8_t value) {
 long double Log2Above(std::span<const Limb> a) {
   const size_t n = a.size();
   if (n == 1) return std::log2(static_cast<long double>(a[0]) + 1);
-  const long double top = std::ldexp(static_cast<long double>(a[n - 1]), 64) +
-                          static_cast<long double>(a[n - 2]) + 1;
+  const long double top =
+      std::ldexp(static_cast<long double>(a[n - 1]), 64) + static_cast<long double>(a[n - 2]) + 1;
   return std::log2(top) + 64.0L * static_cast<long double>(n - 2);
 }
 
@@ -98,9 +98,10 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
     const uint64_t shift = e * zeros;
     const size_t odd_limbs = static_cast<size_t>(odd_bits / 64) + 2;
     const size_t result_limbs = odd_limbs + shift / 64 + 1;
-    // Two work buffers for the odd part, then the shifted result and its record.
-    const uint64_t need = (2 * uint64_t{odd_limbs} + uint64_t{result_limbs}) * kernels::kLimbBytes +
-                          uint64_t{result_limbs} * kernels::kLimbBytes;
+    // Two buffers and the squarings' work space (under 2 of them) for the odd part, then the
+    // shifted result and its record.
+    const uint64_t need =
+        (4 * uint64_t{odd_limbs} + 2 * uint64_t{result_limbs}) * kernels::kLimbBytes;
     bigarith::EnsureMemoryFor(need);
 
     std::vector<Limb> power(odd_limbs);
@@ -116,8 +117,9 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
       return 0;
     }
     std::vector<Limb> result(shift / 64 + n + 1, 0);
-    result[shift / 64 + n] = kernels::LShift(std::span(result).subspan(shift / 64, n),
-                                             std::span(power).first(n), static_cast<int>(shift % 64));
+    result[shift / 64 + n] =
+        kernels::LShift(std::span(result).subspan(shift / 64, n), std::span(power).first(n),
+                        static_cast<int>(shift % 64));
     power.clear();
     power.shrink_to_fit();
     bigarith::StoreNormalized(result, P);

@@ -21,6 +21,7 @@ add_library(bigarith STATIC
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul1.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul_basecase.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kernels/mul_karatsuba.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/pow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/powmod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/radix.cpp
@@ -71,5 +72,15 @@ kit_add_test(NAME bigarith_prime_test
 
 kit_add_test(NAME bigarith_mul_gmp_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_mul_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_mul_nomem_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_mul_nomem_test.cpp
+  LIBS bigarith
+  LABELS numerion)
+
+kit_add_test(NAME bigarith_mul_kernels_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_mul_gmp_test.cpp
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)

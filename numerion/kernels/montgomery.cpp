@@ -55,8 +55,7 @@ void Montgomery::Sqr(std::span<Limb> r, std::span<const Limb> a, std::span<Limb>
   Reduce(r, scratch);
 }
 
-void Montgomery::ToMont(std::span<Limb> r, std::span<const Limb> a,
-                        std::span<Limb> scratch) const {
+void Montgomery::ToMont(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) const {
   Mul(r, a, r2_, scratch);
 }
 

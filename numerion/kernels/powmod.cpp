@@ -17,7 +17,9 @@ class MontRing {
   explicit MontRing(const Montgomery& mont) : mont_(mont), scratch_(2 * mont.size()) {}
   void Enter(std::span<Limb> r, std::span<const Limb> a) { mont_.ToMont(r, a, scratch_); }
   void Leave(std::span<Limb> r, std::span<const Limb> a) { mont_.FromMont(r, a, scratch_); }
-  void One(std::span<Limb> r) const { std::copy(mont_.one().begin(), mont_.one().end(), r.begin()); }
+  void One(std::span<Limb> r) const {
+    std::copy(mont_.one().begin(), mont_.one().end(), r.begin());
+  }
   void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
     mont_.Mul(r, a, b, scratch_);
   }
@@ -33,8 +35,12 @@ class DivisionRing {
  public:
   explicit DivisionRing(std::span<const Limb> m)
       : m_(m), product_(2 * m.size()), quotient_(m.size() + 1) {}
-  void Enter(std::span<Limb> r, std::span<const Limb> a) { std::copy(a.begin(), a.end(), r.begin()); }
-  void Leave(std::span<Limb> r, std::span<const Limb> a) { std::copy(a.begin(), a.end(), r.begin()); }
+  void Enter(std::span<Limb> r, std::span<const Limb> a) {
+    std::copy(a.begin(), a.end(), r.begin());
+  }
+  void Leave(std::span<Limb> r, std::span<const Limb> a) {
+    std::copy(a.begin(), a.end(), r.begin());
+  }
   void One(std::span<Limb> r) const {
     std::fill(r.begin(), r.end(), Limb{0});
     // 1 mod 1 is 0.

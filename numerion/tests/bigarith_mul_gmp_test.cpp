@@ -124,8 +124,8 @@ TEST(BigPowAgainstGmp, Powers) {
     }
   }
   // Powers of two and of numbers with many zero bits at the bottom.
-  for (const char* base : {"2", "4096", "340282366920938463463374607431768211456",
-                           "1180591620717411303424000", "3"}) {
+  for (const char* base :
+       {"2", "4096", "340282366920938463463374607431768211456", "1180591620717411303424000", "3"}) {
     BigNum a = Dec(base), b = Dec("1234"), p;
     ASSERT_EQ(BigPow(a, b, p), 0);
     Mpz za(a), expected;
@@ -164,7 +164,9 @@ TEST(BigPowModAgainstGmp, OddAndEvenModuli) {
 TEST(BigModInverseAgainstGmp, InversesWhereTheyExistElseStatus11) {
   Operands gen(4);
   int with_inverse = 0, without = 0;
-  for (size_t nm : kSizes) {
+  std::vector<size_t> sizes(std::begin(kSizes), std::end(kSizes));
+  for (size_t extra : {1000, 2500}) sizes.push_back(extra);
+  for (size_t nm : sizes) {
     for (int i = 0; i < 6; ++i) {
       Bytes bm = i % 2 ? gen.Odd(nm) : gen.Any(nm);
       if (nm == 1 && bm[0] < 2) bm[0] = 2;

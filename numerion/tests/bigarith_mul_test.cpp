@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 
+#include "numerion/MemoryBudget.h"
 #include "numerion/tests/bignum_fixtures.h"
 
 namespace {
@@ -27,10 +29,8 @@ TEST(BigMul, Products) {
       {"12345", "0", "0"},
       {"255", "255", "65025"},
       {"4294967296", "4294967296", "18446744073709551616"},
-      {"18446744073709551615", "18446744073709551615",
-       "340282366920938463426481119284349108225"},
-      {"12345678901234567890", "98765432109876543210",
-       "1219326311370217952237463801111263526900"},
+      {"18446744073709551615", "18446744073709551615", "340282366920938463426481119284349108225"},
+      {"12345678901234567890", "98765432109876543210", "1219326311370217952237463801111263526900"},
       {"1", "340282366920938463463374607431768211457", "340282366920938463463374607431768211457"},
       {"340282366920938463463374607431768211455", "340282366920938463463374607431768211455",
        "115792089237316195423570985008687907852589419931798687112530834793049593217025"},
@@ -79,10 +79,9 @@ TEST(BigPow, Powers) {
       {"0", "0", "1"},
       {"0", "5", "0"},
       {"1", "1000", "1"},
-      {"7", "77",
-       "118181386580595879976868414312001964434038548836769923458287039207"},
+      {"7", "77", "118181386580595879976868414312001964434038548836769923458287039207"},
       {"2", "64", "18446744073709551616"},
-      {"12", "3", "1728"},              // an even base: the power of two is a shift
+      {"12", "3", "1728"},                      // an even base: the power of two is a shift
       {"1024", "7", "1180591620717411303424"},  // a power of two alone
       {"18446744073709551616", "2", "340282366920938463463374607431768211456"},
       {"18446744073709551615", "1", "18446744073709551615"},
@@ -111,11 +110,11 @@ TEST(BigPow, ResultsBeyondMemoryFailAtOnce) {
   struct Case {
     const char *a, *b;
   } cases[] = {
-      {"2", "1000000000000"},                 // 2^(10^12): 125 GB
-      {"3", "18446744073709551616"},          // an exponent beyond 64 bits
-      {"256", "2147483648"},                  // more bytes than a record can count
+      {"2", "1000000000000"},         // 2^(10^12): 125 GB
+      {"3", "18446744073709551616"},  // an exponent beyond 64 bits
+      {"256", "2147483648"},          // more bytes than a record can count
       {"340282366920938463463374607431768211457", "100000000000"},
-      {"6", "10000000000000"},                // even: odd part and shift together
+      {"6", "10000000000000"},  // even: odd part and shift together
   };
   for (const auto& c : cases) {
     BigNum a = ::Dec(c.a), b = ::Dec(c.b), p;
@@ -273,6 +272,14 @@ TEST(BigDivModular, Quotients) {
     EXPECT_EQ(Dec(a), c.a);
     EXPECT_EQ(Dec(b), c.b);
   }
+}
+
+TEST(MemoryBudget, RefusesWhatTheMachineCannotHold) {
+  const uint64_t available = bigarith::AvailableMemoryBytes();
+  EXPECT_GT(available, uint64_t{1} << 20);
+  EXPECT_LT(available, uint64_t{1} << 56);
+  EXPECT_THROW(bigarith::EnsureMemoryFor(uint64_t{1} << 60), std::bad_alloc);
+  EXPECT_NO_THROW(bigarith::EnsureMemoryFor(uint64_t{1} << 20));
 }
 
 }  // namespace
