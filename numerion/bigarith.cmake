@@ -52,6 +52,7 @@ kit_add_test(NAME bigarith_gmp_test
 
 kit_add_test(NAME bigarith_nomem_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_nomem_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/refuse_large_blocks.cpp
   LIBS bigarith
   LABELS numerion)
 
@@ -77,6 +78,7 @@ kit_add_test(NAME bigarith_mul_gmp_test
 
 kit_add_test(NAME bigarith_mul_nomem_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_mul_nomem_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/refuse_large_blocks.cpp
   LIBS bigarith
   LABELS numerion)
 

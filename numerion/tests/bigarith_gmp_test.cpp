@@ -6,86 +6,9 @@
 #include <memory>
 #include <random>
 
-#include "numerion/tests/bignum_fixtures.h"
+#include "numerion/tests/gmp_oracle.h"
 
 namespace {
-
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  explicit Mpz(const BigNum& n) : Mpz() {
-    if (n.Size > 0) mpz_import(z, static_cast<size_t>(n.Size), -1, 1, 0, 0, n.Digits.data());
-  }
-  ~Mpz() { mpz_clear(z); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-};
-
-// The normalized bytes of a value (zero as one zero byte).
-Bytes Normalized(const mpz_t z) {
-  Bytes out((mpz_sizeinbase(z, 2) + 7) / 8 + 1);
-  size_t count = 0;
-  mpz_export(out.data(), &count, -1, 1, 0, 0, z);
-  out.resize(count == 0 ? 1 : count);
-  if (count == 0) out[0] = 0;
-  return out;
-}
-
-Bytes Normalized(const BigNum& n) {
-  Mpz z(n);
-  return Normalized(z.z);
-}
-
-// Bytes of a value held in exactly `size` bytes (the value must fit).
-Bytes Exactly(const mpz_t z, size_t size) {
-  Bytes out = Normalized(z);
-  EXPECT_LE(out.size(), size);
-  out.resize(size, 0);
-  return out;
-}
-
-std::string Decimal(const mpz_t z) {
-  std::unique_ptr<char, void (*)(void*)> s(mpz_get_str(nullptr, 10, z), free);
-  return s.get();
-}
-
-class Operands {
- public:
-  explicit Operands(uint32_t seed) : rng_(seed) {}
-
-  // size bytes, the top one non-zero; the shape varies the limb patterns that matter to division.
-  Bytes Random(size_t size, int shape) {
-    Bytes b(size);
-    for (auto& x : b) {
-      switch (shape) {
-        case 0:
-          x = static_cast<uint8_t>(rng_());
-          break;
-        case 1:
-          x = 255;
-          break;
-        case 2:
-          x = rng_() % 4 == 0 ? static_cast<uint8_t>(rng_()) : (rng_() % 2 ? 0 : 255);
-          break;
-        default:
-          x = rng_() % 8 == 0 ? static_cast<uint8_t>(rng_()) : 0;
-          break;
-      }
-    }
-    b[size - 1] = shape == 3 ? 1 : static_cast<uint8_t>(1 + rng_() % 255);
-    return b;
-  }
-
-  Bytes WithTopZeros(Bytes b) {
-    b.resize(b.size() + 1 + rng_() % 9, 0);
-    return b;
-  }
-
-  uint32_t Next() { return rng_(); }
-
- private:
-  std::mt19937 rng_;
-};
 
 struct Pair {
   Bytes a, b;

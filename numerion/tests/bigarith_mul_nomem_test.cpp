@@ -1,6 +1,5 @@
 // Memory that cannot be had: the power and the modular operations return ENOMEM; the product,
 // which has no error handling of its own, passes the failure on.
-// This executable replaces the global allocation functions so a test can refuse large blocks.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,28 +8,7 @@
 #include <new>
 
 #include "numerion/tests/bignum_fixtures.h"
-
-namespace {
-size_t g_refuse_above = std::numeric_limits<size_t>::max();
-
-// While alive, every request for more than `limit` bytes fails.
-struct RefuseLargeBlocks {
-  explicit RefuseLargeBlocks(size_t limit) { g_refuse_above = limit; }
-  ~RefuseLargeBlocks() { g_refuse_above = std::numeric_limits<size_t>::max(); }
-};
-}  // namespace
-
-void* operator new(size_t n) {
-  if (n > g_refuse_above) throw std::bad_alloc();
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
+#include "numerion/tests/refuse_large_blocks.h"
 
 namespace {
 
