@@ -47,3 +47,4 @@ kit_add_test(NAME bigarith_kernels_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_gmp_test.cpp
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)
+include(${CMAKE_CURRENT_LIST_DIR}/kernels/fastmul.cmake)

@@ -1,0 +1,81 @@
+// Karatsuba: with a = a1 X + a0 and b = b1 X + b0,
+//   a b = a1 b1 X^2 + (a0 b0 + a1 b1 - (a0 - a1)(b0 - b1)) X + a0 b0,
+// three half-size products instead of four. The differences are taken as magnitudes with a sign
+// so every value stays a natural number.
+#include <algorithm>
+
+#include "numerion/kernels/add.h"
+#include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/sub.h"
+
+namespace bigarith::kernels::mul_detail {
+
+namespace {
+
+// d := |x0 - x1| over x0.size() limbs, x1 no longer than x0; true when x0 < x1.
+bool AbsDiff(std::span<Limb> d, std::span<const Limb> x0, std::span<const Limb> x1) {
+  assert(d.size() == x0.size() && x1.size() <= x0.size());
+  if (Compare(x0, x1) >= 0) {
+    SubN(d, x0, x1);
+    return false;
+  }
+  // x0 < x1, so x0 fits in x1's length.
+  const size_t m = x1.size();
+  SubN(d.first(m), x1, x0.first(m));
+  std::fill(d.begin() + static_cast<std::ptrdiff_t>(m), d.end(), 0);
+  return true;
+}
+
+// r holds x0 * y0 in its low 2k limbs and x1 * y1 above; vm = |x0 - x1| |y0 - y1|. Adds the
+// middle term at X = 2^(64 k).
+void Combine(std::span<Limb> r, size_t k, std::span<const Limb> vm, bool vm_negative,
+             Scratch& ws) {
+  ScratchFrame frame(ws);
+  const std::span<Limb> t = ws.Take(2 * k + 1);
+  const std::span<const Limb> v0 = r.first(2 * k), vinf = r.subspan(2 * k);
+  t[2 * k] = AddN(t.first(2 * k), v0, vinf);
+  if (vm_negative) {
+    AddN(t, t, vm);
+  } else {
+    [[maybe_unused]] const Limb borrow = SubN(t, t, vm);
+    assert(borrow == 0);
+  }
+  AddAt(r, k, t);
+}
+
+}  // namespace
+
+void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
+                  Scratch& ws) {
+  const size_t na = a.size();
+  [[maybe_unused]] const size_t nb = b.size();
+  const size_t k = (na + 1) / 2;
+  assert(na >= 2 && na >= nb && nb > k && r.size() == na + nb);
+  const std::span<const Limb> a0 = a.first(k), a1 = a.subspan(k);
+  const std::span<const Limb> b0 = b.first(k), b1 = b.subspan(k);
+
+  ScratchFrame frame(ws);
+  const std::span<Limb> da = ws.Take(k), db = ws.Take(k), vm = ws.Take(2 * k);
+  const bool negative = AbsDiff(da, a0, a1) != AbsDiff(db, b0, b1);
+  MulAny(vm, da, db, ws);
+  MulAny(r.first(2 * k), a0, b0, ws);
+  MulAny(r.subspan(2 * k), a1, b1, ws);
+  Combine(r, k, vm, negative, ws);
+}
+
+void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
+  const size_t n = a.size();
+  const size_t k = (n + 1) / 2;
+  assert(n >= 2 && r.size() == 2 * n);
+  const std::span<const Limb> a0 = a.first(k), a1 = a.subspan(k);
+
+  ScratchFrame frame(ws);
+  const std::span<Limb> da = ws.Take(k), vm = ws.Take(2 * k);
+  AbsDiff(da, a0, a1);
+  SqrAny(vm, da, ws);
+  SqrAny(r.first(2 * k), a0, ws);
+  SqrAny(r.subspan(2 * k), a1, ws);
+  Combine(r, k, vm, false, ws);
+}
+
+}  // namespace bigarith::kernels::mul_detail
