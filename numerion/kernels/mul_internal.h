@@ -56,6 +56,10 @@ inline size_t ScratchLimbsFor(size_t n) {
 void MulAny(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
 void SqrAny(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 
+// Schoolbook (mul_schoolbook.cpp). Needs a.size() >= b.size() >= 1; no work space.
+void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a);
+
 // Karatsuba (mul_karatsuba.cpp). Needs a.size() >= b.size() > (a.size() + 1) / 2, a.size() >= 2.
 void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
                   Scratch& ws);

@@ -1,7 +1,12 @@
 // Exact product by number-theoretic transforms: each limb is one coefficient, the cyclic
 // convolution is computed modulo three primes below 2^62 with 2^45 dividing p - 1, and the
 // Chinese remainder theorem gives each coefficient exactly (it is below N 2^128, far less than
-// the primes' product of about 2^186). Arithmetic is in Montgomery form with R = 2^64.
+// the primes' product of about 2^186).
+//
+// Products by the fixed roots use Shoup's precomputed quotients (x w mod p from one high and two
+// low products); the transforms keep their values lazily in [0, 2p), which p < 2^62 allows.
+// The pointwise products of two variables use Montgomery reduction.
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -18,157 +23,189 @@ namespace {
 
 constexpr int kMaxLog = 45;  // 2^45 divides p - 1 for each prime
 
-struct Modulus {
+constexpr Limb Hi(DLimb x) {
+  return static_cast<Limb>(x >> kLimbBits);
+}
+
+constexpr Limb MulModSlow(Limb a, Limb b, Limb p) {
+  return static_cast<Limb>(static_cast<DLimb>(a) * b % p);
+}
+
+constexpr Limb PowModSlow(Limb x, uint64_t e, Limb p) {
+  Limb y = 1;
+  for (; e != 0; e >>= 1) {
+    if (e & 1) y = MulModSlow(y, x, p);
+    x = MulModSlow(x, x, p);
+  }
+  return y;
+}
+
+// A constant multiplier w < p with its Shoup quotient floor(w 2^64 / p).
+struct Factor {
+  Limb w;
+  Limb ws;
+};
+
+constexpr Factor MakeFactor(Limb w, Limb p) {
+  return {w, static_cast<Limb>((static_cast<DLimb>(w) << kLimbBits) / p)};
+}
+
+// x w mod p, in [0, 2p), for any x.
+inline Limb MulShoup(Limb x, Factor f, Limb p) {
+  const Limb q = Hi(static_cast<DLimb>(x) * f.ws);
+  return x * f.w - q * p;
+}
+
+struct Prime {
   Limb p;
-  Limb pinv;  // p^-1 mod 2^64
-  Limb r1;    // R mod p
-  Limb r2;    // R^2 mod p
+  Limb nonresidue;  // its power (p - 1) / 2^45 has order exactly 2^45
+  Limb pinv;        // p^-1 mod 2^64, for Montgomery reduction
 
-  explicit constexpr Modulus(Limb prime) : p(prime), pinv(Inverse(prime)), r1(0), r2(0) {
-    r1 = static_cast<Limb>((static_cast<DLimb>(1) << kLimbBits) % p);
-    r2 = static_cast<Limb>(static_cast<DLimb>(r1) * r1 % p);
+  constexpr Prime(Limb prime, Limb z) : p(prime), nonresidue(z), pinv(prime) {
+    for (int i = 0; i < 5; ++i) pinv *= 2 - p * pinv;  // Newton: doubles the right bits
   }
 
-  static constexpr Limb Inverse(Limb x) {
-    Limb inv = x;  // right to 3 bits for odd x; each step doubles that
-    for (int i = 0; i < 5; ++i) inv *= 2 - x * inv;
-    return inv;
-  }
-
-  // t R^-1 mod p in [0, p), for t < p R.
+  // t 2^-64 mod p in [0, p), for t < p 2^64.
   Limb Redc(DLimb t) const {
     const Limb m = static_cast<Limb>(t) * pinv;
-    const Limb hi = static_cast<Limb>(t >> kLimbBits);
-    const Limb mp = static_cast<Limb>((static_cast<DLimb>(m) * p) >> kLimbBits);
+    const Limb hi = Hi(t);
+    const Limb mp = Hi(static_cast<DLimb>(m) * p);
     const Limb d = hi - mp;
     return hi < mp ? d + p : d;
   }
-  // a b R^-1 mod p; needs a b < p R (a < 2p and b < p will do).
-  Limb Mul(Limb a, Limb b) const { return Redc(static_cast<DLimb>(a) * b); }
-  Limb Add(Limb a, Limb b) const {
-    const Limb s = a + b;
-    return s >= p ? s - p : s;
-  }
-  Limb Sub(Limb a, Limb b) const { return a >= b ? a - b : a - b + p; }
-  Limb ToMont(Limb a) const { return Mul(a, r2); }
-  Limb FromMont(Limb a) const { return Redc(a); }
-  // x^e, both in and out in Montgomery form.
-  Limb Pow(Limb x, uint64_t e) const {
-    Limb y = r1;
-    for (; e != 0; e >>= 1) {
-      if (e & 1) y = Mul(y, x);
-      x = Mul(x, x);
-    }
-    return y;
-  }
-};
-
-struct Prime {
-  Modulus m;
-  Limb nonresidue;  // its power (p - 1) / 2^45 has order exactly 2^45
 };
 
 // Ascending, so a residue modulo one prime is already reduced modulo the next.
-const Prime kPrimes[3] = {
-    {Modulus(0x3ff8a00000000001ULL), 5},
-    {Modulus(0x3ffac00000000001ULL), 3},
-    {Modulus(0x3fffc00000000001ULL), 7},
+constexpr Prime kPrimes[3] = {
+    {0x3ff8a00000000001ULL, 5},
+    {0x3ffac00000000001ULL, 3},
+    {0x3fffc00000000001ULL, 7},
 };
 
-// Twiddles for a transform of n points: at [len + j] the power j of a primitive root of order
-// 2 len, for len = 1, 2, 4, ... n / 2, in Montgomery form.
-void Twiddles(std::vector<Limb>& tw, size_t n, const Prime& pr, bool inverse) {
-  const Modulus& m = pr.m;
-  tw.resize(std::max<size_t>(n, 2));
-  const int log = std::countr_zero(n);
-  const Limb g = m.Pow(m.ToMont(pr.nonresidue), (m.p - 1) >> kMaxLog);  // order 2^45
-  Limb w = m.Pow(g, uint64_t{1} << (kMaxLog - log));                     // order n
-  if (inverse) w = m.Pow(w, n - 1);
+// Roots for transforms of up to n points: at [len + j] the power j of the primitive root of order
+// 2 len, for len = 1, 2, 4, ... n / 2. A table serves every smaller transform too.
+void BuildRoots(std::vector<Factor>& t, size_t n, const Prime& pr) {
+  const Limb p = pr.p;
+  t.resize(std::max<size_t>(n, 2));
   const size_t half = n / 2;
   if (half == 0) return;
-  tw[half] = m.r1;
-  for (size_t j = 1; j < half; ++j) tw[half + j] = m.Mul(tw[half + j - 1], w);
+  const int log = std::countr_zero(n);
+  const Limb g = PowModSlow(pr.nonresidue, (p - 1) >> kMaxLog, p);  // order 2^45
+  const Factor w = MakeFactor(PowModSlow(g, uint64_t{1} << (kMaxLog - log), p), p);
+  Limb x = 1;
+  for (size_t j = 0; j < half; ++j) {
+    t[half + j] = MakeFactor(x, p);
+    x = MulShoup(x, w, p);
+    if (x >= p) x -= p;
+  }
   for (size_t len = half / 2; len >= 1; len /= 2) {
-    for (size_t j = 0; j < len; ++j) tw[len + j] = tw[2 * len + 2 * j];
+    for (size_t j = 0; j < len; ++j) t[len + j] = t[2 * len + 2 * j];
   }
 }
 
-// Decimation in frequency: natural order in, bit-reversed order out.
-void Forward(Limb* f, size_t n, const Limb* tw, const Modulus& m) {
+// Small transforms recur often, so each thread keeps the roots of the largest recent one.
+constexpr size_t kCachedRoots = size_t{1} << 18;
+
+const Factor* Roots(int prime, size_t n, std::vector<Factor>& own) {
+  thread_local std::vector<Factor> cache[3];
+  if (n > kCachedRoots) {
+    BuildRoots(own, n, kPrimes[prime]);
+    return own.data();
+  }
+  std::vector<Factor>& c = cache[prime];
+  if (c.size() < n) BuildRoots(c, std::max(n, size_t{1} << 10), kPrimes[prime]);
+  return c.data();
+}
+
+inline Limb Reduce2p(Limb x, Limb p2) {
+  return x >= p2 ? x - p2 : x;
+}
+
+// Decimation in frequency: natural order in, bit-reversed order out; values in [0, 2p).
+void Forward(Limb* f, size_t n, const Factor* roots, Limb p) {
+  const Limb p2 = 2 * p;
   for (size_t len = n / 2; len >= 2; len /= 2) {
-    const Limb* w = tw + len;
+    const Factor* w = roots + len;
     for (size_t s = 0; s < n; s += 2 * len) {
       Limb* x = f + s;
       Limb* y = x + len;
       for (size_t j = 0; j < len; ++j) {
         const Limb u = x[j], v = y[j];
-        x[j] = m.Add(u, v);
-        y[j] = m.Mul(u - v + m.p, w[j]);
+        x[j] = Reduce2p(u + v, p2);
+        y[j] = MulShoup(u - v + p2, w[j], p);
       }
     }
   }
-  if (n >= 2) {
-    for (size_t s = 0; s < n; s += 2) {
-      const Limb u = f[s], v = f[s + 1];
-      f[s] = m.Add(u, v);
-      f[s + 1] = m.Sub(u, v);
-    }
+  for (size_t s = 0; s + 1 < n; s += 2) {
+    const Limb u = f[s], v = f[s + 1];
+    f[s] = Reduce2p(u + v, p2);
+    f[s + 1] = Reduce2p(u - v + p2, p2);
   }
 }
 
 // Decimation in time with the inverse roots: bit-reversed order in, natural order out, times n.
-void Inverse(Limb* f, size_t n, const Limb* tw, const Modulus& m) {
-  if (n >= 2) {
-    for (size_t s = 0; s < n; s += 2) {
-      const Limb u = f[s], v = f[s + 1];
-      f[s] = m.Add(u, v);
-      f[s + 1] = m.Sub(u, v);
-    }
+// The inverse root of order 2 len to the power j is p minus the forward one to the power len - j.
+void Inverse(Limb* f, size_t n, const Factor* roots, Limb p) {
+  const Limb p2 = 2 * p;
+  for (size_t s = 0; s + 1 < n; s += 2) {
+    const Limb u = f[s], v = f[s + 1];
+    f[s] = Reduce2p(u + v, p2);
+    f[s + 1] = Reduce2p(u - v + p2, p2);
   }
   for (size_t len = 2; len < n; len *= 2) {
-    const Limb* w = tw + len;
+    const Factor* w = roots + len;
     for (size_t s = 0; s < n; s += 2 * len) {
       Limb* x = f + s;
       Limb* y = x + len;
-      for (size_t j = 0; j < len; ++j) {
-        const Limb u = x[j], v = m.Mul(y[j], w[j]);
-        x[j] = m.Add(u, v);
-        y[j] = m.Sub(u, v);
+      {
+        const Limb u = x[0], v = y[0];
+        x[0] = Reduce2p(u + v, p2);
+        y[0] = Reduce2p(u - v + p2, p2);
+      }
+      for (size_t j = 1; j < len; ++j) {
+        const Factor fw = w[len - j];
+        const Limb t = MulShoup(y[j], {p - fw.w, ~fw.ws}, p);
+        const Limb u = x[j];
+        x[j] = Reduce2p(u + t, p2);
+        y[j] = Reduce2p(u - t + p2, p2);
       }
     }
   }
 }
 
-// Limbs as coefficients, times R^-1 (which the final scaling takes back out), zero padded.
-void Load(std::vector<Limb>& f, size_t n, std::span<const Limb> a, const Modulus& m) {
+// Limbs as coefficients, reduced into [0, 2p), zero padded to n.
+void Load(std::vector<Limb>& f, size_t n, std::span<const Limb> a, Limb p) {
   f.resize(n);
-  for (size_t j = 0; j < a.size(); ++j) f[j] = m.Redc(a[j]);
+  const Factor one = MakeFactor(1, p);
+  for (size_t j = 0; j < a.size(); ++j) f[j] = MulShoup(a[j], one, p);
   std::fill(f.begin() + static_cast<std::ptrdiff_t>(a.size()), f.end(), 0);
 }
 
-// The cyclic convolution modulo one prime of the coefficients, the first terms of it.
+// The first terms of the cyclic convolution of a and b modulo one prime, in [0, p).
 std::vector<Limb> Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square,
-                           size_t n, size_t terms, const Prime& pr) {
-  const Modulus& m = pr.m;
-  std::vector<Limb> tw, fa, fb;
-  Twiddles(tw, n, pr, false);
-  Load(fa, n, a, m);
-  Forward(fa.data(), n, tw.data(), m);
+                           size_t n, size_t terms, int prime) {
+  const Prime& pr = kPrimes[prime];
+  const Limb p = pr.p;
+  std::vector<Factor> own;
+  const Factor* roots = Roots(prime, n, own);
+  std::vector<Limb> fa, fb;
+  Load(fa, n, a, p);
+  Forward(fa.data(), n, roots, p);
+  // The Montgomery product leaves a factor 2^-64; the scale takes it out with the 1/n.
+  const Limb r1 = static_cast<Limb>((static_cast<DLimb>(1) << kLimbBits) % p);
+  const Factor scale = MakeFactor(MulModSlow(r1, PowModSlow(n % p, p - 2, p), p), p);
   if (square) {
-    for (Limb& x : fa) x = m.Mul(x, x);
+    for (Limb& x : fa) x = MulShoup(pr.Redc(static_cast<DLimb>(x) * x), scale, p);
   } else {
-    Load(fb, n, b, m);
-    Forward(fb.data(), n, tw.data(), m);
-    for (size_t j = 0; j < n; ++j) fa[j] = m.Mul(fa[j], fb[j]);
+    Load(fb, n, b, p);
+    Forward(fb.data(), n, roots, p);
+    for (size_t j = 0; j < n; ++j) {
+      fa[j] = MulShoup(pr.Redc(static_cast<DLimb>(fa[j]) * fb[j]), scale, p);
+    }
   }
-  Twiddles(tw, n, pr, true);
-  Inverse(fa.data(), n, tw.data(), m);
-  // Now n c R^-3 per term: times n^-1 R^4 (as a Montgomery product) leaves c.
-  const Limb r4 = m.Mul(m.Mul(m.r2, m.r2), m.r2);                      // R^4 mod p
-  const Limb n_inv = m.Pow(m.ToMont(static_cast<Limb>(n) % m.p), m.p - 2);  // n^-1, as n^-1 R
-  const Limb scale = m.Mul(n_inv, r4);                                  // n^-1 R^4 mod p
+  Inverse(fa.data(), n, roots, p);
   fa.resize(terms);
-  for (Limb& x : fa) x = m.Mul(x, scale);
+  for (Limb& x : fa) x = x >= p ? x - p : x;
   return fa;
 }
 
@@ -185,15 +222,23 @@ inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
 #endif
 }
 
+inline Limb SubMod(Limb a, Limb b, Limb p) {
+  return a >= b ? a - b : a - b + p;
+}
+
+inline Limb MulMod(Limb x, Factor f, Limb p) {
+  const Limb y = MulShoup(x, f, p);
+  return y >= p ? y - p : y;
+}
+
 // Joins the residues of each coefficient (Garner's method) and propagates the carries into r.
 void Join(std::span<Limb> r, const std::vector<Limb>* res) {
-  const Modulus &m0 = kPrimes[0].m, &m1 = kPrimes[1].m, &m2 = kPrimes[2].m;
-  // Constants in Montgomery form, so one product applies each.
-  const Limb inv01 = m1.Pow(m1.ToMont(m0.p), m1.p - 2);                      // p0^-1 mod p1
-  const Limb p0_2 = m2.ToMont(m0.p);                                          // p0 mod p2
-  const Limb inv012 = m2.Pow(m2.Mul(m2.ToMont(m0.p), m2.ToMont(m1.p)), m2.p - 2);
-  const DLimb p01 = static_cast<DLimb>(m0.p) * m1.p;
-  const Limb p01_lo = static_cast<Limb>(p01), p01_hi = static_cast<Limb>(p01 >> kLimbBits);
+  constexpr Limb p0 = kPrimes[0].p, p1 = kPrimes[1].p, p2 = kPrimes[2].p;
+  constexpr Factor inv01 = MakeFactor(PowModSlow(p0, p1 - 2, p1), p1);  // p0^-1 mod p1
+  constexpr Factor p0_2 = MakeFactor(p0, p2);                           // p0 mod p2
+  constexpr Factor inv012 = MakeFactor(PowModSlow(MulModSlow(p0, p1, p2), p2 - 2, p2), p2);
+  constexpr DLimb p01 = static_cast<DLimb>(p0) * p1;
+  constexpr Limb p01_lo = static_cast<Limb>(p01), p01_hi = Hi(p01);
 
   const size_t terms = res[0].size();
   Limb c0 = 0, c1 = 0;  // the carry into the next limb, two limbs wide
@@ -201,17 +246,17 @@ void Join(std::span<Limb> r, const std::vector<Limb>* res) {
     Limb x0 = 0, x1 = 0, x2 = 0;
     if (j < terms) {
       const Limb v0 = res[0][j];
-      const Limb v1 = m1.Mul(m1.Sub(res[1][j], v0), inv01);
-      const Limb s = m2.Sub(m2.Sub(res[2][j], v0), m2.Mul(v1, p0_2));
-      const Limb v2 = m2.Mul(s, inv012);
+      const Limb v1 = MulMod(SubMod(res[1][j], v0, p1), inv01, p1);
+      const Limb s = SubMod(SubMod(res[2][j], v0, p2), MulMod(v1, p0_2, p2), p2);
+      const Limb v2 = MulMod(s, inv012, p2);
       // v0 + v1 p0 + v2 p0 p1, below 2^186.
-      const DLimb low = static_cast<DLimb>(v1) * m0.p + v0;
+      const DLimb low = static_cast<DLimb>(v1) * p0 + v0;
       const DLimb t0 = static_cast<DLimb>(v2) * p01_lo;
       const DLimb t1 = static_cast<DLimb>(v2) * p01_hi;
       unsigned char cy = 0;
       x0 = AddCarry(static_cast<Limb>(low), static_cast<Limb>(t0), cy);
-      x1 = AddCarry(static_cast<Limb>(low >> kLimbBits), static_cast<Limb>(t0 >> kLimbBits), cy);
-      x2 = static_cast<Limb>(t1 >> kLimbBits) + cy;
+      x1 = AddCarry(Hi(low), Hi(t0), cy);
+      x2 = Hi(t1) + cy;
       cy = 0;
       x1 = AddCarry(x1, static_cast<Limb>(t1), cy);
       x2 += cy;
@@ -229,7 +274,7 @@ void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b
   assert(r.size() == terms + 1 && r.size() <= kNttMaxProductLimbs);
   const size_t n = std::bit_ceil(terms);
   std::vector<Limb> res[3];
-  for (int i = 0; i < 3; ++i) res[i] = Convolve(a, b, square, n, terms, kPrimes[i]);
+  for (int i = 0; i < 3; ++i) res[i] = Convolve(a, b, square, n, terms, i);
   Join(r, res);
 }
 
