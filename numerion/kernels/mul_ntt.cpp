@@ -117,57 +117,83 @@ const Factor* Roots(int prime, size_t n, std::vector<Factor>& own) {
   return c.data();
 }
 
+// Branch-free: the comparisons go either way at random.
 inline Limb Reduce2p(Limb x, Limb p2) {
-  return x >= p2 ? x - p2 : x;
+  return x - (p2 & (Limb{0} - static_cast<Limb>(x >= p2)));
 }
 
-// Decimation in frequency: natural order in, bit-reversed order out; values in [0, 2p).
+// Decimation in frequency: natural order in, bit-reversed order out; values in [0, 2p). Two
+// levels per pass over the data (radix 4) where it can, so each element is loaded half as often.
 void Forward(Limb* f, size_t n, const Factor* roots, Limb p) {
   const Limb p2 = 2 * p;
-  for (size_t len = n / 2; len >= 2; len /= 2) {
+  size_t len = n / 2;
+  for (; len >= 2; len /= 4) {
+    // Levels len and q = len / 2: roots of order 4q (W) and 2q (V = W^2).
+    const size_t q = len / 2;
     const Factor* w = roots + len;
+    const Factor* v = roots + q;
     for (size_t s = 0; s < n; s += 2 * len) {
       Limb* x = f + s;
-      Limb* y = x + len;
-      for (size_t j = 0; j < len; ++j) {
-        const Limb u = x[j], v = y[j];
-        x[j] = Reduce2p(u + v, p2);
-        y[j] = MulShoup(u - v + p2, w[j], p);
+      for (size_t j = 0; j < q; ++j) {
+        const Limb x0 = x[j], x1 = x[j + q], x2 = x[j + 2 * q], x3 = x[j + 3 * q];
+        const Limb a0 = Reduce2p(x0 + x2, p2), a1 = Reduce2p(x1 + x3, p2);
+        const Limb a2 = MulShoup(x0 - x2 + p2, w[j], p);
+        const Limb a3 = MulShoup(x1 - x3 + p2, w[j + q], p);
+        x[j] = Reduce2p(a0 + a1, p2);
+        x[j + q] = MulShoup(a0 - a1 + p2, v[j], p);
+        x[j + 2 * q] = Reduce2p(a2 + a3, p2);
+        x[j + 3 * q] = MulShoup(a2 - a3 + p2, v[j], p);
       }
     }
   }
-  for (size_t s = 0; s + 1 < n; s += 2) {
-    const Limb u = f[s], v = f[s + 1];
-    f[s] = Reduce2p(u + v, p2);
-    f[s + 1] = Reduce2p(u - v + p2, p2);
+  if (len == 1) {
+    for (size_t s = 0; s < n; s += 2) {
+      const Limb u = f[s], v = f[s + 1];
+      f[s] = Reduce2p(u + v, p2);
+      f[s + 1] = Reduce2p(u - v + p2, p2);
+    }
   }
 }
 
+// The inverse root of order 2 len to the power m: p minus the forward root to the power len - m.
+inline Factor InverseRoot(const Factor* level, size_t len, size_t m, Limb p) {
+  if (m == 0) return level[0];  // one
+  const Factor fw = level[len - m];
+  return {p - fw.w, ~fw.ws};
+}
+
 // Decimation in time with the inverse roots: bit-reversed order in, natural order out, times n.
-// The inverse root of order 2 len to the power j is p minus the forward one to the power len - j.
 void Inverse(Limb* f, size_t n, const Factor* roots, Limb p) {
   const Limb p2 = 2 * p;
-  for (size_t s = 0; s + 1 < n; s += 2) {
-    const Limb u = f[s], v = f[s + 1];
-    f[s] = Reduce2p(u + v, p2);
-    f[s + 1] = Reduce2p(u - v + p2, p2);
+  size_t q = 1;
+  if (std::countr_zero(n) % 2 == 1) {
+    // An odd number of levels: the first alone.
+    for (size_t s = 0; s < n; s += 2) {
+      const Limb u = f[s], v = f[s + 1];
+      f[s] = Reduce2p(u + v, p2);
+      f[s + 1] = Reduce2p(u - v + p2, p2);
+    }
+    q = 2;
   }
-  for (size_t len = 2; len < n; len *= 2) {
+  for (; 2 * q <= n / 2; q *= 4) {
+    // Levels q and 2q: inverse roots of order 2q (V) and 4q (W).
+    const size_t len = 2 * q;
     const Factor* w = roots + len;
+    const Factor* v = roots + q;
     for (size_t s = 0; s < n; s += 2 * len) {
       Limb* x = f + s;
-      Limb* y = x + len;
-      {
-        const Limb u = x[0], v = y[0];
-        x[0] = Reduce2p(u + v, p2);
-        y[0] = Reduce2p(u - v + p2, p2);
-      }
-      for (size_t j = 1; j < len; ++j) {
-        const Factor fw = w[len - j];
-        const Limb t = MulShoup(y[j], {p - fw.w, ~fw.ws}, p);
-        const Limb u = x[j];
-        x[j] = Reduce2p(u + t, p2);
-        y[j] = Reduce2p(u - t + p2, p2);
+      for (size_t j = 0; j < q; ++j) {
+        const Factor vj = InverseRoot(v, q, j, p);
+        const Limb x0 = x[j], x1 = x[j + q], x2 = x[j + 2 * q], x3 = x[j + 3 * q];
+        const Limb t1 = MulShoup(x1, vj, p), t3 = MulShoup(x3, vj, p);
+        const Limb b0 = Reduce2p(x0 + t1, p2), b1 = Reduce2p(x0 - t1 + p2, p2);
+        const Limb b2 = Reduce2p(x2 + t3, p2), b3 = Reduce2p(x2 - t3 + p2, p2);
+        const Limb u2 = MulShoup(b2, InverseRoot(w, len, j, p), p);
+        const Limb u3 = MulShoup(b3, InverseRoot(w, len, j + q, p), p);
+        x[j] = Reduce2p(b0 + u2, p2);
+        x[j + 2 * q] = Reduce2p(b0 - u2 + p2, p2);
+        x[j + q] = Reduce2p(b1 + u3, p2);
+        x[j + 3 * q] = Reduce2p(b1 - u3 + p2, p2);
       }
     }
   }
@@ -193,7 +219,9 @@ std::vector<Limb> Convolve(std::span<const Limb> a, std::span<const Limb> b, boo
   Forward(fa.data(), n, roots, p);
   // The Montgomery product leaves a factor 2^-64; the scale takes it out with the 1/n.
   const Limb r1 = static_cast<Limb>((static_cast<DLimb>(1) << kLimbBits) % p);
-  const Factor scale = MakeFactor(MulModSlow(r1, PowModSlow(n % p, p - 2, p), p), p);
+  // p = c 2^45 + 1, so 2^-k = -c 2^(45 - k) mod p.
+  const Limb n_inv = p - ((p - 1) >> std::countr_zero(n));
+  const Factor scale = MakeFactor(MulModSlow(r1, n_inv, p), p);
   if (square) {
     for (Limb& x : fa) x = MulShoup(pr.Redc(static_cast<DLimb>(x) * x), scale, p);
   } else {

@@ -2,7 +2,6 @@
 // partial products.
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/shift.h"
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -23,6 +22,15 @@ inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
   carry = static_cast<unsigned char>((s < x) | (t < s));
   return t;
 #endif
+}
+
+// Adds x y to the column sum (c0, c1, c2).
+inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
+  const DLimb p = static_cast<DLimb>(x) * y;
+  unsigned char cy = 0;
+  c0 = AddCarry(c0, static_cast<Limb>(p), cy);
+  c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), cy);
+  c2 += cy;
 }
 
 }  // namespace
@@ -51,31 +59,29 @@ void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const L
   if (j < nb) r[j + na] = AddMul1(r.subspan(j, na), a, b[j]);
 }
 
-// Schoolbook square: the products below the diagonal once, doubled, plus the diagonal.
+// Schoolbook square, column by column: each limb of r is the doubled sum of the products off the
+// diagonal plus the square on it, kept in registers and written once.
 void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
-  if (n == 1) {
-    const DLimb p = static_cast<DLimb>(a[0]) * a[0];
-    r[0] = static_cast<Limb>(p);
-    r[1] = static_cast<Limb>(p >> kLimbBits);
-    return;
+  Limb c0 = 0, c1 = 0, c2 = 0;
+  for (size_t k = 0; k + 1 < 2 * n; ++k) {
+    Limb d0 = 0, d1 = 0, d2 = 0;
+    for (size_t i = k < n ? 0 : k - n + 1; i < k - i; ++i) {
+      AddProduct(a[i], a[k - i], d0, d1, d2);
+    }
+    d2 = (d2 << 1) | (d1 >> 63);
+    d1 = (d1 << 1) | (d0 >> 63);
+    d0 <<= 1;
+    if (k % 2 == 0) AddProduct(a[k / 2], a[k / 2], d0, d1, d2);
+    unsigned char cy = 0;
+    r[k] = AddCarry(c0, d0, cy);
+    c0 = AddCarry(c1, d1, cy);
+    c1 = c2 + d2 + cy;
+    c2 = 0;
   }
-  r[0] = 0;
-  r[n] = Mul1(r.subspan(1, n - 1), a.subspan(1), a[0]);
-  for (size_t i = 1; i + 1 < n; ++i) {
-    r[i + n] = AddMul1(r.subspan(2 * i + 1, n - 1 - i), a.subspan(i + 1), a[i]);
-  }
-  r[2 * n - 1] = 0;
-  [[maybe_unused]] const Limb out = LShift(r, r, 1);
-  assert(out == 0);
-  unsigned char carry = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const DLimb p = static_cast<DLimb>(a[i]) * a[i];
-    r[2 * i] = AddCarry(r[2 * i], static_cast<Limb>(p), carry);
-    r[2 * i + 1] = AddCarry(r[2 * i + 1], static_cast<Limb>(p >> kLimbBits), carry);
-  }
-  assert(carry == 0);
+  assert(c1 == 0);
+  r[2 * n - 1] = c0;
 }
 
 }  // namespace bigarith::kernels::mul_detail
