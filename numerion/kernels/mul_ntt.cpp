@@ -1,7 +1,7 @@
-// Exact product by number-theoretic transforms: each limb is one coefficient, the cyclic
-// convolution is computed modulo three primes below 2^62 with 2^45 dividing p - 1, and the
-// Chinese remainder theorem gives each coefficient exactly (it is below N 2^128, far less than
-// the primes' product of about 2^186).
+// Exact product by number-theoretic transforms: the operands are cut into pieces of up to 92
+// bits, the cyclic convolution of the pieces is computed modulo three primes below 2^62 with
+// 2^45 dividing p - 1, and the Chinese remainder theorem gives each coefficient exactly (the
+// piece width keeps it below the primes' product of about 2^186).
 //
 // Products by the fixed roots use Shoup's precomputed quotients (x w mod p from one high and two
 // low products); the transforms keep their values lazily in [0, 2p), which p < 2^62 allows.
@@ -199,40 +199,76 @@ void Inverse(Limb* f, size_t n, const Factor* roots, Limb p) {
   }
 }
 
-// Limbs as coefficients, reduced into [0, 2p), zero padded to n.
-void Load(std::vector<Limb>& f, size_t n, std::span<const Limb> a, Limb p) {
-  f.resize(n);
-  const Factor one = MakeFactor(1, p);
-  for (size_t j = 0; j < a.size(); ++j) f[j] = MulShoup(a[j], one, p);
-  std::fill(f.begin() + static_cast<std::ptrdiff_t>(a.size()), f.end(), 0);
+// How the operands become coefficients: pieces of `bits` bits (up to 92, so a piece spans at most
+// three limbs), as wide as the primes allow for a transform of n points. A coefficient of the
+// product is a sum of at most n / 2 products of two pieces, so 2 bits + log2 n <= 185 keeps it
+// below the primes' product; wider pieces often halve the transform length.
+struct Plan {
+  size_t n;
+  int bits;
+  size_t pieces_a, pieces_b;
+};
+
+constexpr int kMaxPieceBits = 92;
+
+size_t Pieces(size_t limbs, int bits) {
+  return (limbs * kLimbBits + static_cast<size_t>(bits) - 1) / static_cast<size_t>(bits);
 }
 
-// The first terms of the cyclic convolution of a and b modulo one prime, in [0, p).
+Plan Choose(size_t na, size_t nb) {
+  for (int log = 0;; ++log) {
+    assert(log <= kMaxLog);
+    const int bits = std::min(kMaxPieceBits, (185 - log) / 2);
+    const Plan plan{size_t{1} << log, bits, Pieces(na, bits), Pieces(nb, bits)};
+    if (plan.pieces_a + plan.pieces_b - 1 <= plan.n) return plan;
+  }
+}
+
+// The pieces of a as coefficients, times 2^-64 (the scaling takes it back out), zero padded.
+void Load(std::vector<Limb>& f, size_t n, std::span<const Limb> a, int bits, size_t pieces,
+          const Prime& pr) {
+  f.resize(n);
+  const auto limb = [&](size_t i) { return i < a.size() ? a[i] : 0; };
+  const DLimb mask = (static_cast<DLimb>(1) << bits) - 1;
+  for (size_t j = 0; j < pieces; ++j) {
+    const size_t s = j * static_cast<size_t>(bits);
+    const size_t l = s / kLimbBits;
+    const int off = static_cast<int>(s % kLimbBits);
+    DLimb v = ((static_cast<DLimb>(limb(l + 1)) << kLimbBits) | limb(l)) >> off;
+    if (off + bits > 2 * kLimbBits) v |= static_cast<DLimb>(limb(l + 2)) << (2 * kLimbBits - off);
+    f[j] = pr.Redc(v & mask);  // below 2^92 < p 2^64
+  }
+  std::fill(f.begin() + static_cast<std::ptrdiff_t>(pieces), f.end(), 0);
+}
+
+// The first terms of the cyclic convolution of the pieces modulo one prime, in [0, p).
 std::vector<Limb> Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square,
-                           size_t n, size_t terms, int prime) {
+                           const Plan& plan, int prime) {
   const Prime& pr = kPrimes[prime];
   const Limb p = pr.p;
+  const size_t n = plan.n;
   std::vector<Factor> own;
   const Factor* roots = Roots(prime, n, own);
   std::vector<Limb> fa, fb;
-  Load(fa, n, a, p);
+  Load(fa, n, a, plan.bits, plan.pieces_a, pr);
   Forward(fa.data(), n, roots, p);
-  // The Montgomery product leaves a factor 2^-64; the scale takes it out with the 1/n.
+  // Loading and the Montgomery product leave 2^-192; the scale takes it out with the 1/n.
   const Limb r1 = static_cast<Limb>((static_cast<DLimb>(1) << kLimbBits) % p);
   // p = c 2^45 + 1, so 2^-k = -c 2^(45 - k) mod p.
   const Limb n_inv = p - ((p - 1) >> std::countr_zero(n));
-  const Factor scale = MakeFactor(MulModSlow(r1, n_inv, p), p);
+  const Limb r3 = MulModSlow(MulModSlow(r1, r1, p), r1, p);
+  const Factor scale = MakeFactor(MulModSlow(r3, n_inv, p), p);
   if (square) {
     for (Limb& x : fa) x = MulShoup(pr.Redc(static_cast<DLimb>(x) * x), scale, p);
   } else {
-    Load(fb, n, b, p);
+    Load(fb, n, b, plan.bits, plan.pieces_b, pr);
     Forward(fb.data(), n, roots, p);
     for (size_t j = 0; j < n; ++j) {
       fa[j] = MulShoup(pr.Redc(static_cast<DLimb>(fa[j]) * fb[j]), scale, p);
     }
   }
   Inverse(fa.data(), n, roots, p);
-  fa.resize(terms);
+  fa.resize(plan.pieces_a + plan.pieces_b - 1);
   for (Limb& x : fa) x = x >= p ? x - p : x;
   return fa;
 }
@@ -259,8 +295,8 @@ inline Limb MulMod(Limb x, Factor f, Limb p) {
   return y >= p ? y - p : y;
 }
 
-// Joins the residues of each coefficient (Garner's method) and propagates the carries into r.
-void Join(std::span<Limb> r, const std::vector<Limb>* res) {
+// Joins the residues of each coefficient (Garner's method) and adds it into r at its bit offset.
+void Join(std::span<Limb> r, const std::vector<Limb>* res, int bits) {
   constexpr Limb p0 = kPrimes[0].p, p1 = kPrimes[1].p, p2 = kPrimes[2].p;
   constexpr Factor inv01 = MakeFactor(PowModSlow(p0, p1 - 2, p1), p1);  // p0^-1 mod p1
   constexpr Factor p0_2 = MakeFactor(p0, p2);                           // p0 mod p2
@@ -268,42 +304,52 @@ void Join(std::span<Limb> r, const std::vector<Limb>* res) {
   constexpr DLimb p01 = static_cast<DLimb>(p0) * p1;
   constexpr Limb p01_lo = static_cast<Limb>(p01), p01_hi = Hi(p01);
 
+  std::fill(r.begin(), r.end(), 0);
   const size_t terms = res[0].size();
-  Limb c0 = 0, c1 = 0;  // the carry into the next limb, two limbs wide
-  for (size_t j = 0; j < r.size(); ++j) {
-    Limb x0 = 0, x1 = 0, x2 = 0;
-    if (j < terms) {
-      const Limb v0 = res[0][j];
-      const Limb v1 = MulMod(SubMod(res[1][j], v0, p1), inv01, p1);
-      const Limb s = SubMod(SubMod(res[2][j], v0, p2), MulMod(v1, p0_2, p2), p2);
-      const Limb v2 = MulMod(s, inv012, p2);
-      // v0 + v1 p0 + v2 p0 p1, below 2^186.
-      const DLimb low = static_cast<DLimb>(v1) * p0 + v0;
-      const DLimb t0 = static_cast<DLimb>(v2) * p01_lo;
-      const DLimb t1 = static_cast<DLimb>(v2) * p01_hi;
-      unsigned char cy = 0;
-      x0 = AddCarry(static_cast<Limb>(low), static_cast<Limb>(t0), cy);
-      x1 = AddCarry(Hi(low), Hi(t0), cy);
-      x2 = Hi(t1) + cy;
-      cy = 0;
-      x1 = AddCarry(x1, static_cast<Limb>(t1), cy);
-      x2 += cy;
-    }
+  for (size_t j = 0; j < terms; ++j) {
+    const Limb v0 = res[0][j];
+    const Limb v1 = MulMod(SubMod(res[1][j], v0, p1), inv01, p1);
+    const Limb s = SubMod(SubMod(res[2][j], v0, p2), MulMod(v1, p0_2, p2), p2);
+    const Limb v2 = MulMod(s, inv012, p2);
+    // x = v0 + v1 p0 + v2 p0 p1, below 2^186.
+    const DLimb low = static_cast<DLimb>(v1) * p0 + v0;
+    const DLimb t0 = static_cast<DLimb>(v2) * p01_lo;
+    const DLimb t1 = static_cast<DLimb>(v2) * p01_hi;
     unsigned char cy = 0;
-    r[j] = AddCarry(x0, c0, cy);
-    c0 = AddCarry(x1, c1, cy);
-    c1 = x2 + cy;
+    const Limb x0 = AddCarry(static_cast<Limb>(low), static_cast<Limb>(t0), cy);
+    Limb x1 = AddCarry(Hi(low), Hi(t0), cy);
+    Limb x2 = Hi(t1) + cy;
+    cy = 0;
+    x1 = AddCarry(x1, static_cast<Limb>(t1), cy);
+    x2 += cy;
+    // x shifted to its bit offset, four limbs.
+    const size_t at = j * static_cast<size_t>(bits);
+    const size_t l = at / kLimbBits;
+    const int off = static_cast<int>(at % kLimbBits);
+    Limb y[4] = {x0, x1, x2, 0};
+    if (off != 0) {
+      y[3] = x2 >> (kLimbBits - off);
+      y[2] = (x2 << off) | (x1 >> (kLimbBits - off));
+      y[1] = (x1 << off) | (x0 >> (kLimbBits - off));
+      y[0] = x0 << off;
+    }
+    cy = 0;
+    size_t i = 0;
+    for (; i < 4 && l + i < r.size(); ++i) r[l + i] = AddCarry(r[l + i], y[i], cy);
+    for (; i < 4; ++i) assert(y[i] == 0);
+    for (size_t k = l + 4; cy != 0 && k < r.size(); ++k) {
+      r[k] = AddCarry(r[k], 0, cy);
+    }
+    assert(cy == 0);
   }
-  assert(c0 == 0 && c1 == 0);
 }
 
 void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, bool square) {
-  const size_t terms = a.size() + b.size() - 1;
-  assert(r.size() == terms + 1 && r.size() <= kNttMaxProductLimbs);
-  const size_t n = std::bit_ceil(terms);
+  assert(r.size() == a.size() + b.size() && r.size() <= kNttMaxProductLimbs);
+  const Plan plan = Choose(a.size(), b.size());
   std::vector<Limb> res[3];
-  for (int i = 0; i < 3; ++i) res[i] = Convolve(a, b, square, n, terms, i);
-  Join(r, res);
+  for (int i = 0; i < 3; ++i) res[i] = Convolve(a, b, square, plan, i);
+  Join(r, res, plan.bits);
 }
 
 }  // namespace

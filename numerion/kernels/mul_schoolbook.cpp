@@ -1,6 +1,5 @@
 // Schoolbook products for the sizes below the Karatsuba thresholds: 64-bit limbs, 128-bit
 // partial products.
-#include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
 
 #if defined(__x86_64__)
@@ -33,13 +32,35 @@ inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
   c2 += cy;
 }
 
+// r := a m, returning the top limb; inline so short products pay no call.
+inline Limb MulRow(Limb* r, const Limb* a, size_t n, Limb m) {
+  Limb carry = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const DLimb t = static_cast<DLimb>(a[i]) * m + carry;
+    r[i] = static_cast<Limb>(t);
+    carry = static_cast<Limb>(t >> kLimbBits);
+  }
+  return carry;
+}
+
+// r += a m, returning the carry limb.
+inline Limb AddMulRow(Limb* r, const Limb* a, size_t n, Limb m) {
+  Limb carry = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const DLimb t = static_cast<DLimb>(a[i]) * m + r[i] + carry;
+    r[i] = static_cast<Limb>(t);
+    carry = static_cast<Limb>(t >> kLimbBits);
+  }
+  return carry;
+}
+
 }  // namespace
 
 // Schoolbook product, two rows of b per pass over r so r is read and written half as often.
 void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
-  r[na] = Mul1(r.first(na), a, b[0]);
+  r[na] = MulRow(r.data(), a.data(), na, b[0]);
   size_t j = 1;
   for (; j + 1 < nb; j += 2) {
     const Limb b0 = b[j], b1 = b[j + 1];
@@ -56,7 +77,7 @@ void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const L
     row[na] = c0;
     row[na + 1] = c1;
   }
-  if (j < nb) r[j + na] = AddMul1(r.subspan(j, na), a, b[j]);
+  if (j < nb) r[j + na] = AddMulRow(r.data() + j, a.data(), na, b[j]);
 }
 
 // Schoolbook square, column by column: each limb of r is the doubled sum of the products off the
