@@ -48,8 +48,7 @@ using mul_detail::ScratchFrame;
 using mul_detail::SqrSchoolbook;
 
 // a much longer than b: a in pieces of b's length, each a balanced product.
-void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
-                Scratch& ws) {
+void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
   const size_t na = a.size(), nb = b.size();
   mul_detail::MulAny(r.first(2 * nb), a.first(nb), b, ws);
   ScratchFrame frame(ws);

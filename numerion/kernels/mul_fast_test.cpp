@@ -64,8 +64,8 @@ testing::AssertionResult Same(const Limbs& got, const Limbs& want) {
   if (got.size() != want.size()) return testing::AssertionFailure() << "length differs";
   for (size_t i = 0; i < got.size(); ++i) {
     if (got[i] != want[i]) {
-      return testing::AssertionFailure() << "first difference at limb " << i << " of "
-                                         << got.size();
+      return testing::AssertionFailure()
+             << "first difference at limb " << i << " of " << got.size();
     }
   }
   return testing::AssertionSuccess();
@@ -97,12 +97,11 @@ std::vector<size_t> Around(std::initializer_list<size_t> thresholds) {
 
 TEST(MulFast, BalancedAndUnbalancedAroundThresholds) {
   Source src;
-  for (size_t n : Around({k::kMulKaratsubaThreshold, k::kMulToom3Threshold,
-                          k::kMulNttThreshold})) {
+  for (size_t n : Around({k::kMulKaratsubaThreshold, k::kMulToom3Threshold, k::kMulNttThreshold})) {
     // Shapes: balanced, 1:2, 1:10, one limb, and just over the Karatsuba and Toom-3 balance
     // limits, where the dispatch switches between splitting and cutting into pieces.
-    const std::pair<size_t, size_t> shapes[] = {
-        {n, n}, {2 * n, n}, {10 * n + 3, n}, {n, 1}, {2 * n - 1, n}, {3 * n / 2 + 1, n}};
+    const std::pair<size_t, size_t> shapes[] = {{n, n}, {2 * n, n},     {10 * n + 3, n},
+                                                {n, 1}, {2 * n - 1, n}, {3 * n / 2 + 1, n}};
     for (auto [na, nb] : shapes) {
       if (na * nb > (kSanitized ? 3'000'000u : 30'000'000u)) continue;
       for (Pattern p : kPatterns) {
@@ -131,8 +130,7 @@ TEST(MulFast, MixedPatternsAndAliasedSquare) {
 
 TEST(SqrFast, AroundThresholds) {
   Source src;
-  for (size_t n : Around({k::kSqrKaratsubaThreshold, k::kSqrToom3Threshold,
-                          k::kSqrNttThreshold})) {
+  for (size_t n : Around({k::kSqrKaratsubaThreshold, k::kSqrToom3Threshold, k::kSqrNttThreshold})) {
     for (Pattern p : kPatterns) {
       const Limbs a = src.Make(n, p);
       Limbs r(2 * n);

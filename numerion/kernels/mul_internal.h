@@ -61,8 +61,7 @@ void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const L
 void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a);
 
 // Karatsuba (mul_karatsuba.cpp). Needs a.size() >= b.size() > (a.size() + 1) / 2, a.size() >= 2.
-void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
-                  Scratch& ws);
+void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
 void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 
 // Toom-3 with the points 0, 1, -1, 2 and infinity (mul_toom3.cpp). Needs

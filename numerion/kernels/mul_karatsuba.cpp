@@ -28,8 +28,7 @@ bool AbsDiff(std::span<Limb> d, std::span<const Limb> x0, std::span<const Limb> 
 
 // r holds x0 * y0 in its low 2k limbs and x1 * y1 above; vm = |x0 - x1| |y0 - y1|. Adds the
 // middle term at X = 2^(64 k).
-void Combine(std::span<Limb> r, size_t k, std::span<const Limb> vm, bool vm_negative,
-             Scratch& ws) {
+void Combine(std::span<Limb> r, size_t k, std::span<const Limb> vm, bool vm_negative, Scratch& ws) {
   ScratchFrame frame(ws);
   const std::span<Limb> t = ws.Take(2 * k + 1);
   const std::span<const Limb> v0 = r.first(2 * k), vinf = r.subspan(2 * k);

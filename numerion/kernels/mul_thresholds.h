@@ -7,14 +7,14 @@
 namespace bigarith::kernels {
 
 // Products: the smaller operand's length decides.
-inline constexpr size_t kMulKaratsubaThreshold = 24;
-inline constexpr size_t kMulToom3Threshold = 96;
-inline constexpr size_t kMulNttThreshold = 1500;
+inline constexpr size_t kMulKaratsubaThreshold = 20;
+inline constexpr size_t kMulToom3Threshold = 200;
+inline constexpr size_t kMulNttThreshold = 1024;
 
 // Squares.
-inline constexpr size_t kSqrKaratsubaThreshold = 32;
-inline constexpr size_t kSqrToom3Threshold = 120;
-inline constexpr size_t kSqrNttThreshold = 1500;
+inline constexpr size_t kSqrKaratsubaThreshold = 80;
+inline constexpr size_t kSqrToom3Threshold = 200;
+inline constexpr size_t kSqrNttThreshold = 1024;
 
 // Longest product the transform takes in one piece (its buffers are about 7 limbs per limb of
 // product); longer ones are split by Karatsuba first.

@@ -111,8 +111,7 @@ void MulToom3(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> 
   assert(na >= 3 && na >= nb && nb > 2 * k && r.size() == na + nb);
   ScratchFrame frame(ws);
   const Values va = Evaluate(a, k, ws), vb = Evaluate(b, k, ws);
-  const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2),
-                        v2 = ws.Take(2 * k + 2);
+  const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2), v2 = ws.Take(2 * k + 2);
   MulAny(v1, va.at1, vb.at1, ws);
   MulAny(vm1, va.atm1, vb.atm1, ws);
   MulAny(v2, va.at2, vb.at2, ws);
@@ -127,8 +126,7 @@ void SqrToom3(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   assert(n >= 3 && n > 2 * k && r.size() == 2 * n);
   ScratchFrame frame(ws);
   const Values va = Evaluate(a, k, ws);
-  const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2),
-                        v2 = ws.Take(2 * k + 2);
+  const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2), v2 = ws.Take(2 * k + 2);
   SqrAny(v1, va.at1, ws);
   SqrAny(vm1, va.atm1, ws);
   SqrAny(v2, va.at2, ws);
