@@ -133,6 +133,31 @@ void TuneSizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"algo", "n"})->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_Tune<false>)->Name("Tune/Mul")->Apply(TuneSizes);
+
+// Products of 10 n by n limbs: the size dispatch below the transform threshold (pieces of n
+// limbs, algo 1), the transform (3) and GMP (4).
+void BM_TuneUnbalanced(benchmark::State& state) {
+  const auto algo = static_cast<Algo>(state.range(0));
+  const size_t nb = static_cast<size_t>(state.range(1)), na = 10 * nb;
+  const Limbs a = Random(na, 6), b = Random(nb, 7);
+  Limbs r(na + nb);
+  for (auto _ : state) {
+    if (algo == kNtt) {
+      d::MulNtt(r, a, b);
+    } else if (algo == kGmp) {
+      mpn_mul(M(r), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
+    } else {
+      k::MulFast(r, a, b);
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TuneUnbalanced)
+    ->Name("Tune/Mul1to10")
+    ->ArgsProduct({{kKaratsuba, kNtt, kGmp}, {128, 200, 256, 384, 520, 768, 1000}})
+    ->ArgNames({"algo", "n"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tune<true>)->Name("Tune/Sqr")->Apply(TuneSizes);
 
 }  // namespace

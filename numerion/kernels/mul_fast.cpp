@@ -80,7 +80,9 @@ void MulAny(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
   if (nb < kMulKaratsubaThreshold) {
     MulSchoolbook(r, a, b);
-  } else if (nb >= kMulNttThreshold && na + nb <= kNttMaxProductLimbs) {
+  } else if ((nb >= kMulNttThreshold ||
+              (nb >= kMulNttUnbalancedThreshold && na >= kMulNttRatio * nb)) &&
+             na + nb <= kNttMaxProductLimbs) {
     MulNtt(r, a, b);
   } else if (2 * nb <= na + 1) {
     MulChunked(r, a, b, ws);

@@ -97,11 +97,15 @@ std::vector<size_t> Around(std::initializer_list<size_t> thresholds) {
 
 TEST(MulFast, BalancedAndUnbalancedAroundThresholds) {
   Source src;
-  for (size_t n : Around({k::kMulKaratsubaThreshold, k::kMulToom3Threshold, k::kMulNttThreshold})) {
-    // Shapes: balanced, 1:2, 1:10, one limb, and just over the Karatsuba and Toom-3 balance
-    // limits, where the dispatch switches between splitting and cutting into pieces.
-    const std::pair<size_t, size_t> shapes[] = {{n, n}, {2 * n, n},     {10 * n + 3, n},
-                                                {n, 1}, {2 * n - 1, n}, {3 * n / 2 + 1, n}};
+  for (size_t n : Around({k::kMulKaratsubaThreshold, k::kMulToom3Threshold,
+                          k::kMulNttUnbalancedThreshold, k::kMulNttThreshold})) {
+    // Shapes: balanced, 1:2, 1:10, one limb, just over the Karatsuba and Toom-3 balance limits
+    // (where the dispatch switches between splitting and cutting into pieces), and on both
+    // sides of the ratio that sends unbalanced products to the transform.
+    const size_t r = k::kMulNttRatio;
+    const std::pair<size_t, size_t> shapes[] = {{n, n},         {2 * n, n},     {10 * n + 3, n},
+                                                {n, 1},         {2 * n - 1, n}, {3 * n / 2 + 1, n},
+                                                {r * n - 1, n}, {r * n, n}};
     for (auto [na, nb] : shapes) {
       if (na * nb > (kSanitized ? 3'000'000u : 30'000'000u)) continue;
       for (Pattern p : kPatterns) {
@@ -200,6 +204,18 @@ TEST(MulAlgorithms, TransformAtItsCoefficientBound) {
   Limbs s(2 * n);
   d::SqrNtt(s, a);
   EXPECT_TRUE(Same(s, GmpSqr(a)));
+}
+
+// The same bound when a long factor goes through in chunks against one transform of the other.
+TEST(MulAlgorithms, ChunkedTransformAtItsCoefficientBound) {
+  Source src;
+  const size_t nb = kSanitized ? 300 : 1100;
+  for (size_t na : {27 * nb, 27 * nb + 5}) {
+    const Limbs a = src.Make(na, Pattern::kAllOnes), b = src.Make(nb, Pattern::kAllOnes);
+    Limbs r(na + nb);
+    d::MulNtt(r, a, b);
+    EXPECT_TRUE(Same(r, GmpMul(a, b))) << na;
+  }
 }
 
 // A work space too small from the start still gives right products (its slices spill).

@@ -200,13 +200,16 @@ void Inverse(Limb* f, size_t n, const Factor* roots, Limb p) {
 }
 
 // How the operands become coefficients: pieces of `bits` bits (up to 92, so a piece spans at most
-// three limbs), as wide as the primes allow for a transform of n points. A coefficient of the
-// product is a sum of at most n / 2 products of two pieces, so 2 bits + log2 n <= 185 keeps it
-// below the primes' product; wider pieces often halve the transform length.
+// three limbs), as wide as the primes allow. A coefficient of the product is a sum of at most
+// pieces_b products of two pieces, so 2 bits + log2 pieces_b <= 185 keeps it below the primes'
+// product; wide pieces often halve the transform length. A much longer a goes through in
+// chunks of `chunk` pieces, each convolved with the one transform of b.
 struct Plan {
   size_t n;
+  int log;
   int bits;
   size_t pieces_a, pieces_b;
+  size_t chunk;
 };
 
 constexpr int kMaxPieceBits = 92;
@@ -215,33 +218,56 @@ size_t Pieces(size_t limbs, int bits) {
   return (limbs * kLimbBits + static_cast<size_t>(bits) - 1) / static_cast<size_t>(bits);
 }
 
-Plan Choose(size_t na, size_t nb) {
-  for (int log = 0;; ++log) {
-    assert(log <= kMaxLog);
-    const int bits = std::min(kMaxPieceBits, (185 - log) / 2);
-    const Plan plan{size_t{1} << log, bits, Pieces(na, bits), Pieces(nb, bits)};
-    if (plan.pieces_a + plan.pieces_b - 1 <= plan.n) return plan;
+// The cheapest plan, counting point-levels of all transforms: one per chunk of a and one for b,
+// or one for a square.
+Plan Choose(size_t na, size_t nb, bool square) {
+  Plan best{};
+  size_t best_cost = ~size_t{0};
+  for (int log = 0; log <= kMaxLog; ++log) {
+    const size_t n = size_t{1} << log;
+    const size_t pb0 = Pieces(nb, std::min(kMaxPieceBits, (185 - log) / 2));
+    if (pb0 > n) continue;
+    // pb0 < 2^log, so this width is at least the first guess and needs no more pieces of b.
+    const int bits = std::min(kMaxPieceBits, (185 - static_cast<int>(std::bit_width(pb0))) / 2);
+    const size_t pa = Pieces(na, bits), pb = Pieces(nb, bits);
+    size_t chunk = pa, transforms = 2;
+    if (square) {
+      if (2 * pa - 1 > n) continue;
+    } else {
+      chunk = std::min(pa, n - pb + 1);
+      transforms = 2 * ((pa + chunk - 1) / chunk) + 1;
+    }
+    // The passes that load, multiply and add up the points count as a few levels more.
+    const size_t cost = transforms * n * static_cast<size_t>(log + 4);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = {n, log, bits, pa, pb, chunk};
+    }
+    if (n >= 2 * (pa + pb)) break;  // longer transforms only cost more
   }
+  assert(best.n != 0);
+  return best;
 }
 
-// The pieces of a as coefficients, times 2^-64 (the scaling takes it back out), zero padded.
-void Load(std::vector<Limb>& f, size_t n, std::span<const Limb> a, int bits, size_t pieces,
-          const Prime& pr) {
+// Pieces first .. first + count of a as coefficients, times 2^-64 (the scaling takes it back
+// out), zero padded to n.
+void Load(std::vector<Limb>& f, size_t n, std::span<const Limb> a, int bits, size_t first,
+          size_t count, const Prime& pr) {
   f.resize(n);
   const auto limb = [&](size_t i) { return i < a.size() ? a[i] : 0; };
   const DLimb mask = (static_cast<DLimb>(1) << bits) - 1;
-  for (size_t j = 0; j < pieces; ++j) {
-    const size_t s = j * static_cast<size_t>(bits);
+  for (size_t j = 0; j < count; ++j) {
+    const size_t s = (first + j) * static_cast<size_t>(bits);
     const size_t l = s / kLimbBits;
     const int off = static_cast<int>(s % kLimbBits);
     DLimb v = ((static_cast<DLimb>(limb(l + 1)) << kLimbBits) | limb(l)) >> off;
     if (off + bits > 2 * kLimbBits) v |= static_cast<DLimb>(limb(l + 2)) << (2 * kLimbBits - off);
     f[j] = pr.Redc(v & mask);  // below 2^92 < p 2^64
   }
-  std::fill(f.begin() + static_cast<std::ptrdiff_t>(pieces), f.end(), 0);
+  std::fill(f.begin() + static_cast<std::ptrdiff_t>(count), f.end(), 0);
 }
 
-// The first terms of the cyclic convolution of the pieces modulo one prime, in [0, p).
+// The linear convolution of the pieces modulo one prime, in [0, p).
 std::vector<Limb> Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square,
                            const Plan& plan, int prime) {
   const Prime& pr = kPrimes[prime];
@@ -249,28 +275,38 @@ std::vector<Limb> Convolve(std::span<const Limb> a, std::span<const Limb> b, boo
   const size_t n = plan.n;
   std::vector<Factor> own;
   const Factor* roots = Roots(prime, n, own);
-  std::vector<Limb> fa, fb;
-  Load(fa, n, a, plan.bits, plan.pieces_a, pr);
-  Forward(fa.data(), n, roots, p);
   // Loading and the Montgomery product leave 2^-192; the scale takes it out with the 1/n.
   const Limb r1 = static_cast<Limb>((static_cast<DLimb>(1) << kLimbBits) % p);
   // p = c 2^45 + 1, so 2^-k = -c 2^(45 - k) mod p.
-  const Limb n_inv = p - ((p - 1) >> std::countr_zero(n));
+  const Limb n_inv = p - ((p - 1) >> plan.log);
   const Limb r3 = MulModSlow(MulModSlow(r1, r1, p), r1, p);
   const Factor scale = MakeFactor(MulModSlow(r3, n_inv, p), p);
-  if (square) {
-    for (Limb& x : fa) x = MulShoup(pr.Redc(static_cast<DLimb>(x) * x), scale, p);
-  } else {
-    Load(fb, n, b, plan.bits, plan.pieces_b, pr);
+
+  std::vector<Limb> fa, fb;
+  if (!square) {
+    Load(fb, n, b, plan.bits, 0, plan.pieces_b, pr);
     Forward(fb.data(), n, roots, p);
+  }
+  const size_t pb = square ? plan.pieces_a : plan.pieces_b;
+  std::vector<Limb> out(plan.pieces_a + pb - 1, 0);
+  for (size_t first = 0; first < plan.pieces_a; first += plan.chunk) {
+    const size_t count = std::min(plan.chunk, plan.pieces_a - first);
+    Load(fa, n, a, plan.bits, first, count, pr);
+    Forward(fa.data(), n, roots, p);
+    const std::vector<Limb>& other = square ? fa : fb;
     for (size_t j = 0; j < n; ++j) {
-      fa[j] = MulShoup(pr.Redc(static_cast<DLimb>(fa[j]) * fb[j]), scale, p);
+      fa[j] = MulShoup(pr.Redc(static_cast<DLimb>(fa[j]) * other[j]), scale, p);
+    }
+    Inverse(fa.data(), n, roots, p);
+    // Chunks overlap by pb - 1 terms; sums modulo p are all the joining needs.
+    Limb* o = out.data() + first;
+    for (size_t t = 0; t < count + pb - 1; ++t) {
+      const Limb x = fa[t] >= p ? fa[t] - p : fa[t];
+      const Limb y = o[t] + x;
+      o[t] = y >= p ? y - p : y;
     }
   }
-  Inverse(fa.data(), n, roots, p);
-  fa.resize(plan.pieces_a + plan.pieces_b - 1);
-  for (Limb& x : fa) x = x >= p ? x - p : x;
-  return fa;
+  return out;
 }
 
 inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
@@ -346,7 +382,7 @@ void Join(std::span<Limb> r, const std::vector<Limb>* res, int bits) {
 
 void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, bool square) {
   assert(r.size() == a.size() + b.size() && r.size() <= kNttMaxProductLimbs);
-  const Plan plan = Choose(a.size(), b.size());
+  const Plan plan = Choose(a.size(), b.size(), square);
   std::vector<Limb> res[3];
   for (int i = 0; i < 3; ++i) res[i] = Convolve(a, b, square, plan, i);
   Join(r, res, plan.bits);

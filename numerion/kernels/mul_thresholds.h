@@ -10,14 +10,19 @@ namespace bigarith::kernels {
 inline constexpr size_t kMulKaratsubaThreshold = 20;
 inline constexpr size_t kMulToom3Threshold = 200;
 inline constexpr size_t kMulNttThreshold = 1024;
+// A first factor at least kMulNttRatio times as long goes in chunks through one transform of the
+// second from this length of the second on; below the transform, it is cut into pieces of the
+// second's length.
+inline constexpr size_t kMulNttUnbalancedThreshold = 200;
+inline constexpr size_t kMulNttRatio = 4;
 
 // Squares.
 inline constexpr size_t kSqrKaratsubaThreshold = 80;
 inline constexpr size_t kSqrToom3Threshold = 200;
 inline constexpr size_t kSqrNttThreshold = 1024;
 
-// Longest product the transform takes in one piece (its buffers are about 7 limbs per limb of
-// product); longer ones are split by Karatsuba first.
+// Longest product the transform takes (its buffers are a few limbs per limb of product); longer
+// ones are split by Karatsuba or cut into pieces first.
 inline constexpr size_t kNttMaxProductLimbs = size_t{1} << 23;
 
 }  // namespace bigarith::kernels
