@@ -20,13 +20,10 @@ add_library(bigarith STATIC
   ${CMAKE_CURRENT_LIST_DIR}/kernels/montgomery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/mul1.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/kernels/mul_basecase.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/kernels/mul_karatsuba.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/pow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/powmod.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/radix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/shift.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/kernels/sqr_basecase.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kernels/sub.cpp
 )
 target_include_directories(bigarith PUBLIC ${PROJECT_SOURCE_DIR})
@@ -86,3 +83,4 @@ kit_add_test(NAME bigarith_mul_kernels_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_mul_gmp_test.cpp
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)
+include(${CMAKE_CURRENT_LIST_DIR}/kernels/fastmul.cmake)

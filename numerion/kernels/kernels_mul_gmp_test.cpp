@@ -8,10 +8,9 @@
 #include "numerion/kernels/modinv.h"
 #include "numerion/kernels/montgomery.h"
 #include "numerion/kernels/mul.h"
-#include "numerion/kernels/mul_basecase.h"
+#include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/pow.h"
 #include "numerion/kernels/powmod.h"
-#include "numerion/kernels/sqr_basecase.h"
 
 namespace k = bigarith::kernels;
 using Limbs = std::vector<k::Limb>;
@@ -83,7 +82,7 @@ TEST(MulKernels, ProductsAndSquaresAgainstMpn) {
         k::Mul(r, b, a);
         ASSERT_EQ(r, expected) << nb << " x " << na;
         if (na >= nb) {
-          k::MulBasecase(r, a, b);
+          k::mul_detail::MulSchoolbook(r, a, b);
           ASSERT_EQ(r, expected) << na << " x " << nb << " schoolbook";
         }
       }
@@ -91,7 +90,7 @@ TEST(MulKernels, ProductsAndSquaresAgainstMpn) {
       mpn_sqr(M(expected), M(a), na);
       k::Sqr(r, a);
       ASSERT_EQ(r, expected) << na << " squared";
-      k::SqrBasecase(r, a);
+      k::mul_detail::SqrSchoolbook(r, a);
       ASSERT_EQ(r, expected) << na << " squared, schoolbook";
       const Limbs ones(na, ~k::Limb{0});
       k::Sqr(r, ones);

@@ -1,113 +1,80 @@
-#include "numerion/kernels/mul_karatsuba.h"
-
+// Karatsuba: with a = a1 X + a0 and b = b1 X + b0,
+//   a b = a1 b1 X^2 + (a0 b0 + a1 b1 - (a0 - a1)(b0 - b1)) X + a0 b0,
+// three half-size products instead of four. The differences are taken as magnitudes with a sign
+// so every value stays a natural number.
 #include <algorithm>
 
 #include "numerion/kernels/add.h"
-#include "numerion/kernels/mul_basecase.h"
-#include "numerion/kernels/sqr_basecase.h"
+#include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/sub.h"
 
-namespace bigarith::kernels {
+namespace bigarith::kernels::mul_detail {
 
 namespace {
 
-// d := |x - y|; true when x < y. x and y are the low and high halves of an operand: d and x
-// have the same length, y is as long or one limb shorter.
-bool AbsDiff(std::span<Limb> d, std::span<const Limb> x, std::span<const Limb> y) {
-  if (Compare(x, y) >= 0) {
-    SubN(d, x, y);
+// d := |x0 - x1| over x0.size() limbs, x1 no longer than x0; true when x0 < x1.
+bool AbsDiff(std::span<Limb> d, std::span<const Limb> x0, std::span<const Limb> x1) {
+  assert(d.size() == x0.size() && x1.size() <= x0.size());
+  if (Compare(x0, x1) >= 0) {
+    SubN(d, x0, x1);
     return false;
   }
-  // y > x with y shorter or equal: y's top limbs decide, so the spare limb of x is zero.
-  std::span<Limb> low = d.first(y.size());
-  SubN(low, y, x.first(y.size()));
-  std::fill(d.begin() + static_cast<std::ptrdiff_t>(y.size()), d.end(), Limb{0});
+  // x0 < x1, so x0 fits in x1's length.
+  const size_t m = x1.size();
+  SubN(d.first(m), x1, x0.first(m));
+  std::fill(d.begin() + static_cast<std::ptrdiff_t>(m), d.end(), 0);
   return true;
 }
 
-void MulHalf(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
-             std::span<Limb> scratch) {
-  if (a.size() < kKaratsubaMulThreshold) {
-    MulBasecase(r, a, b);
+// r holds x0 * y0 in its low 2k limbs and x1 * y1 above; vm = |x0 - x1| |y0 - y1|. Adds the
+// middle term at X = 2^(64 k).
+void Combine(std::span<Limb> r, size_t k, std::span<const Limb> vm, bool vm_negative, Scratch& ws) {
+  ScratchFrame frame(ws);
+  const std::span<Limb> t = ws.Take(2 * k + 1);
+  const std::span<const Limb> v0 = r.first(2 * k), vinf = r.subspan(2 * k);
+  t[2 * k] = AddN(t.first(2 * k), v0, vinf);
+  if (vm_negative) {
+    AddN(t, t, vm);
   } else {
-    MulKaratsuba(r, a, b, scratch);
+    [[maybe_unused]] const Limb borrow = SubN(t, t, vm);
+    assert(borrow == 0);
   }
-}
-
-void SqrHalf(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) {
-  if (a.size() < kKaratsubaSqrThreshold) {
-    SqrBasecase(r, a);
-  } else {
-    SqrKaratsuba(r, a, scratch);
-  }
-}
-
-// r[lo ..] += z0 + z2 - t (t_negative: + t), the middle term of a Karatsuba step whose low
-// product z0 = r[0 .. 2lo) and high product z2 = r[2lo .. 2n) are already in place.
-void AddMiddle(std::span<Limb> r, size_t lo, std::span<const Limb> t, bool t_negative,
-               std::span<Limb> mid) {
-  const size_t n2 = r.size();
-  std::copy_n(r.begin(), 2 * lo, mid.begin());
-  mid[2 * lo] = 0;
-  AddN(mid, mid, r.subspan(2 * lo, n2 - 2 * lo));
-  if (t_negative) {
-    AddN(mid, mid, t);
-  } else {
-    SubN(mid, mid, t);
-  }
-  [[maybe_unused]] const Limb carry = AddN(r.subspan(lo), r.subspan(lo), mid);
-  assert(carry == 0);
+  AddAt(r, k, t);
 }
 
 }  // namespace
 
-size_t KaratsubaScratch(size_t n) {
-  // Each step takes 6 lo + 1 limbs and recurses on lo limbs while lo is above the thresholds.
-  size_t total = 0;
-  while (true) {
-    const size_t lo = (n + 1) / 2;
-    total += 6 * lo + 1;
-    if (lo < std::min(kKaratsubaMulThreshold, kKaratsubaSqrThreshold)) return total;
-    n = lo;
-  }
-}
-
 void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
-                  std::span<Limb> scratch) {
-  const size_t n = a.size();
-  assert(b.size() == n && r.size() == 2 * n && n >= 4);
-  const size_t lo = (n + 1) / 2;
-  const size_t hi = n - lo;
-  const auto a0 = a.first(lo), a1 = a.subspan(lo), b0 = b.first(lo), b1 = b.subspan(lo);
-  const std::span<Limb> da = scratch.first(lo);
-  const std::span<Limb> db = scratch.subspan(lo, lo);
-  const std::span<Limb> t = scratch.subspan(2 * lo, 2 * lo);
-  const std::span<Limb> mid = scratch.subspan(4 * lo, 2 * lo + 1);
-  const std::span<Limb> rest = scratch.subspan(6 * lo + 1);
-  // (a0 - a1)(b0 - b1) = z0 + z2 - z1, so the middle term takes its sign from the two differences.
+                  Scratch& ws) {
+  const size_t na = a.size();
+  [[maybe_unused]] const size_t nb = b.size();
+  const size_t k = (na + 1) / 2;
+  assert(na >= 2 && na >= nb && nb > k && r.size() == na + nb);
+  const std::span<const Limb> a0 = a.first(k), a1 = a.subspan(k);
+  const std::span<const Limb> b0 = b.first(k), b1 = b.subspan(k);
+
+  ScratchFrame frame(ws);
+  const std::span<Limb> da = ws.Take(k), db = ws.Take(k), vm = ws.Take(2 * k);
   const bool negative = AbsDiff(da, a0, a1) != AbsDiff(db, b0, b1);
-  MulHalf(t, da, db, rest);
-  MulHalf(r.first(2 * lo), a0, b0, rest);
-  // hi <= lo, so the high product needs no more work space than the low one.
-  MulHalf(r.subspan(2 * lo, 2 * hi), a1, b1, rest);
-  AddMiddle(r, lo, t, negative, mid);
+  MulAny(vm, da, db, ws);
+  MulAny(r.first(2 * k), a0, b0, ws);
+  MulAny(r.subspan(2 * k), a1, b1, ws);
+  Combine(r, k, vm, negative, ws);
 }
 
-void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) {
+void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   const size_t n = a.size();
-  assert(r.size() == 2 * n && n >= 4);
-  const size_t lo = (n + 1) / 2;
-  const size_t hi = n - lo;
-  const auto a0 = a.first(lo), a1 = a.subspan(lo);
-  const std::span<Limb> da = scratch.first(lo);
-  const std::span<Limb> t = scratch.subspan(2 * lo, 2 * lo);
-  const std::span<Limb> mid = scratch.subspan(4 * lo, 2 * lo + 1);
-  const std::span<Limb> rest = scratch.subspan(6 * lo + 1);
+  const size_t k = (n + 1) / 2;
+  assert(n >= 2 && r.size() == 2 * n);
+  const std::span<const Limb> a0 = a.first(k), a1 = a.subspan(k);
+
+  ScratchFrame frame(ws);
+  const std::span<Limb> da = ws.Take(k), vm = ws.Take(2 * k);
   AbsDiff(da, a0, a1);
-  SqrHalf(t, da, rest);
-  SqrHalf(r.first(2 * lo), a0, rest);
-  SqrHalf(r.subspan(2 * lo, 2 * hi), a1, rest);
-  AddMiddle(r, lo, t, false, mid);
+  SqrAny(vm, da, ws);
+  SqrAny(r.first(2 * k), a0, ws);
+  SqrAny(r.subspan(2 * k), a1, ws);
+  Combine(r, k, vm, false, ws);
 }
 
-}  // namespace bigarith::kernels
+}  // namespace bigarith::kernels::mul_detail

@@ -1,0 +1,163 @@
+// MulFast and SqrFast beside GMP's mpn_mul and mpn_sqr on the same limbs, by decimal size; and
+// the algorithms one by one at limb sizes (the Tune benchmarks) for placing the thresholds.
+//   fastmul_bench --benchmark_filter='Digits'   the comparison with GMP
+//   fastmul_bench --benchmark_filter='Tune'     the algorithms side by side
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/mul_internal.h"
+
+namespace k = bigarith::kernels;
+namespace d = bigarith::kernels::mul_detail;
+using Limbs = std::vector<k::Limb>;
+
+namespace {
+
+Limbs Random(size_t n, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  Limbs v(n);
+  for (auto& x : v) x = rng();
+  return v;
+}
+
+size_t LimbsForDigits(int64_t digits) {
+  return static_cast<size_t>(std::ceil(static_cast<double>(digits) * std::log2(10.0) / 64));
+}
+
+mp_limb_t* M(Limbs& v) {
+  return reinterpret_cast<mp_limb_t*>(v.data());
+}
+const mp_limb_t* M(const Limbs& v) {
+  return reinterpret_cast<const mp_limb_t*>(v.data());
+}
+
+void DigitSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t digits : {20, 100, 1'000, 10'000, 100'000, 1'000'000}) b->Arg(digits);
+  b->Unit(benchmark::kMicrosecond);
+}
+
+// ratio = 1 gives a balanced product; 10 a first factor ten times as long as the second.
+template <int ratio, bool gmp>
+void BM_DigitsMul(benchmark::State& state) {
+  const size_t na = LimbsForDigits(state.range(0));
+  const size_t nb = LimbsForDigits(std::max<int64_t>(state.range(0) / ratio, 1));
+  const Limbs a = Random(na, 1), b = Random(nb, 2);
+  Limbs r(na + nb);
+  for (auto _ : state) {
+    if constexpr (gmp) {
+      mpn_mul(M(r), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
+    } else {
+      k::MulFast(r, a, b);
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DigitsMul<1, false>)->Name("Digits/Mul/ours")->Apply(DigitSizes);
+BENCHMARK(BM_DigitsMul<1, true>)->Name("Digits/Mul/gmp")->Apply(DigitSizes);
+BENCHMARK(BM_DigitsMul<10, false>)->Name("Digits/Mul1to10/ours")->Apply(DigitSizes);
+BENCHMARK(BM_DigitsMul<10, true>)->Name("Digits/Mul1to10/gmp")->Apply(DigitSizes);
+
+template <bool gmp>
+void BM_DigitsSqr(benchmark::State& state) {
+  const size_t n = LimbsForDigits(state.range(0));
+  const Limbs a = Random(n, 3);
+  Limbs r(2 * n);
+  for (auto _ : state) {
+    if constexpr (gmp) {
+      mpn_sqr(M(r), M(a), static_cast<mp_size_t>(n));
+    } else {
+      k::SqrFast(r, a);
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DigitsSqr<false>)->Name("Digits/Sqr/ours")->Apply(DigitSizes);
+BENCHMARK(BM_DigitsSqr<true>)->Name("Digits/Sqr/gmp")->Apply(DigitSizes);
+
+// Each algorithm at the top of a balanced product of n limbs, its subproducts dispatched as
+// usual; the threshold goes where the lower algorithm stops winning.
+enum Algo { kSchool, kKaratsuba, kToom3, kNtt, kGmp };
+
+template <bool square>
+void BM_Tune(benchmark::State& state) {
+  const auto algo = static_cast<Algo>(state.range(0));
+  const size_t n = static_cast<size_t>(state.range(1));
+  const Limbs a = Random(n, 4), b = Random(n, 5);
+  Limbs r(2 * n);
+  d::Scratch ws(d::ScratchLimbsFor(n));
+  for (auto _ : state) {
+    switch (algo) {
+      case kSchool:
+        square ? d::SqrSchoolbook(r, a) : d::MulSchoolbook(r, a, b);
+        break;
+      case kKaratsuba:
+        square ? d::SqrKaratsuba(r, a, ws) : d::MulKaratsuba(r, a, b, ws);
+        break;
+      case kToom3:
+        square ? d::SqrToom3(r, a, ws) : d::MulToom3(r, a, b, ws);
+        break;
+      case kNtt:
+        square ? d::SqrNtt(r, a) : d::MulNtt(r, a, b);
+        break;
+      case kGmp:
+        if (square) {
+          mpn_sqr(M(r), M(a), static_cast<mp_size_t>(n));
+        } else {
+          mpn_mul_n(M(r), M(a), M(b), static_cast<mp_size_t>(n));
+        }
+        break;
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void TuneSizes(benchmark::internal::Benchmark* b) {
+  const std::pair<Algo, std::vector<int64_t>> ranges[] = {
+      {kSchool, {8, 12, 16, 20, 24, 28, 32, 40, 48, 64}},
+      {kKaratsuba, {12, 16, 20, 24, 28, 32, 40, 48, 64, 80, 96, 128, 160, 200, 256, 320, 400}},
+      {kToom3, {64, 80, 96, 128, 160, 200, 256, 320, 400, 512, 768, 1024, 1500, 2048, 3000, 4096}},
+      {kNtt, {256, 400, 512, 768, 1024, 1500, 2048, 3000, 4096}},
+      {kGmp, {8, 16, 24, 32, 48, 64, 96, 128, 256, 512, 1024, 2048, 4096}},
+  };
+  for (const auto& [algo, sizes] : ranges) {
+    for (int64_t n : sizes) b->Args({algo, n});
+  }
+  b->ArgNames({"algo", "n"})->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_Tune<false>)->Name("Tune/Mul")->Apply(TuneSizes);
+
+// Products of 10 n by n limbs: the size dispatch below the transform threshold (pieces of n
+// limbs, algo 1), the transform (3) and GMP (4).
+void BM_TuneUnbalanced(benchmark::State& state) {
+  const auto algo = static_cast<Algo>(state.range(0));
+  const size_t nb = static_cast<size_t>(state.range(1)), na = 10 * nb;
+  const Limbs a = Random(na, 6), b = Random(nb, 7);
+  Limbs r(na + nb);
+  for (auto _ : state) {
+    if (algo == kNtt) {
+      d::MulNtt(r, a, b);
+    } else if (algo == kGmp) {
+      mpn_mul(M(r), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
+    } else {
+      k::MulFast(r, a, b);
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TuneUnbalanced)
+    ->Name("Tune/Mul1to10")
+    ->ArgsProduct({{kKaratsuba, kNtt, kGmp}, {128, 200, 256, 384, 520, 768, 1000}})
+    ->ArgNames({"algo", "n"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tune<true>)->Name("Tune/Sqr")->Apply(TuneSizes);
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "numerion/kernels/mul_fast.h"
+
+#include <algorithm>
+
+#include "numerion/kernels/add.h"
+#include "numerion/kernels/mul1.h"
+#include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/mul_thresholds.h"
+
+namespace bigarith::kernels {
+
+namespace mul_detail {
+
+std::span<Limb> Scratch::Take(size_t n) {
+  if (!block_) block_.reset(new Limb[reserve_]);
+  if (reserve_ - used_ >= n) {
+    const std::span<Limb> s(block_.get() + used_, n);
+    used_ += n;
+    return s;
+  }
+  spills_.emplace_back(new Limb[n]);
+  return {spills_.back().get(), n};
+}
+
+void Scratch::Restore(Mark m) {
+  assert(m.used <= used_ && m.spills <= spills_.size());
+  used_ = m.used;
+  spills_.resize(m.spills);
+}
+
+void AddAt(std::span<Limb> r, size_t off, std::span<const Limb> x) {
+  // The top limbs of x that would fall outside r are zero when the sum fits.
+  size_t len = std::min(x.size(), r.size() - off);
+  assert(NormLength(x.subspan(len)) == 0);
+  const std::span<Limb> dst = r.subspan(off, len);
+  const Limb carry = AddN(dst, dst, x.first(len));
+  [[maybe_unused]] const Limb out = Add1(r.subspan(off + len), carry);
+  assert(out == 0);
+}
+
+}  // namespace mul_detail
+
+namespace {
+
+using mul_detail::MulSchoolbook;
+using mul_detail::Scratch;
+using mul_detail::ScratchFrame;
+using mul_detail::SqrSchoolbook;
+
+// a much longer than b: a in pieces of b's length, each a balanced product.
+void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
+  const size_t na = a.size(), nb = b.size();
+  mul_detail::MulAny(r.first(2 * nb), a.first(nb), b, ws);
+  ScratchFrame frame(ws);
+  const std::span<Limb> piece = ws.Take(2 * nb);
+  for (size_t off = nb; off < na; off += nb) {
+    const size_t len = std::min(nb, na - off);
+    const std::span<const Limb> part = a.subspan(off, len);
+    const std::span<Limb> p = piece.first(len + nb);
+    if (len == nb) {
+      mul_detail::MulAny(p, part, b, ws);
+    } else {
+      mul_detail::MulAny(p, b, part, ws);
+    }
+    // r holds the product so far up to off + nb; its top nb limbs overlap this piece.
+    const std::span<Limb> overlap = r.subspan(off, nb);
+    const Limb carry = AddN(overlap, overlap, p.first(nb));
+    std::copy(p.begin() + static_cast<std::ptrdiff_t>(nb), p.end(), r.begin() + off + nb);
+    [[maybe_unused]] const Limb out = Add1(r.subspan(off + nb, len), carry);
+    assert(out == 0);
+  }
+}
+
+}  // namespace
+
+namespace mul_detail {
+
+void MulAny(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
+  const size_t na = a.size(), nb = b.size();
+  assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  if (nb < kMulKaratsubaThreshold) {
+    MulSchoolbook(r, a, b);
+  } else if ((nb >= kMulNttThreshold ||
+              (nb >= kMulNttUnbalancedThreshold && na >= kMulNttRatio * nb)) &&
+             na + nb <= kNttMaxProductLimbs) {
+    MulNtt(r, a, b);
+  } else if (2 * nb <= na + 1) {
+    MulChunked(r, a, b, ws);
+  } else if (nb >= kMulToom3Threshold && nb > 2 * ((na + 2) / 3)) {
+    MulToom3(r, a, b, ws);
+  } else {
+    MulKaratsuba(r, a, b, ws);
+  }
+}
+
+void SqrAny(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
+  const size_t n = a.size();
+  assert(n >= 1 && r.size() == 2 * n);
+  if (n < kSqrKaratsubaThreshold) {
+    SqrSchoolbook(r, a);
+  } else if (n >= kSqrNttThreshold && 2 * n <= kNttMaxProductLimbs) {
+    SqrNtt(r, a);
+  } else if (n >= kSqrToom3Threshold) {
+    SqrToom3(r, a, ws);
+  } else {
+    SqrKaratsuba(r, a, ws);
+  }
+}
+
+}  // namespace mul_detail
+
+void MulFast(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  assert(a.size() >= b.size() && !b.empty() && r.size() == a.size() + b.size());
+  if (a.data() == b.data() && a.size() == b.size()) {
+    SqrFast(r, a);
+    return;
+  }
+  if (b.size() < kMulKaratsubaThreshold) {
+    MulSchoolbook(r, a, b);
+    return;
+  }
+  Scratch ws(mul_detail::ScratchLimbsFor(a.size()));
+  mul_detail::MulAny(r, a, b, ws);
+}
+
+void SqrFast(std::span<Limb> r, std::span<const Limb> a) {
+  assert(!a.empty() && r.size() == 2 * a.size());
+  if (a.size() < kSqrKaratsubaThreshold) {
+    SqrSchoolbook(r, a);
+    return;
+  }
+  Scratch ws(mul_detail::ScratchLimbsFor(a.size()));
+  mul_detail::SqrAny(r, a, ws);
+}
+
+}  // namespace bigarith::kernels

@@ -1,0 +1,80 @@
+// Shared between the multiplication algorithms: their work space and their entry points, each
+// of which hands its smaller products back to the size dispatch.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "numerion/kernels/limb.h"
+
+namespace bigarith::kernels::mul_detail {
+
+// Stack-like work space for one top-level product: nested calls take slices and give them back
+// in reverse order. Slices never move; a request beyond the first block gets a block of its own.
+class Scratch {
+ public:
+  explicit Scratch(size_t reserve) : reserve_(reserve) {}
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  // n limbs, not initialized.
+  std::span<Limb> Take(size_t n);
+
+  struct Mark {
+    size_t used;
+    size_t spills;
+  };
+  Mark Save() const { return {used_, spills_.size()}; }
+  void Restore(Mark m);
+
+ private:
+  size_t reserve_;
+  std::unique_ptr<Limb[]> block_;
+  size_t used_ = 0;
+  std::vector<std::unique_ptr<Limb[]>> spills_;
+};
+
+// Gives back everything taken since it was made.
+class ScratchFrame {
+ public:
+  explicit ScratchFrame(Scratch& s) : s_(s), mark_(s.Save()) {}
+  ~ScratchFrame() { s_.Restore(mark_); }
+  ScratchFrame(const ScratchFrame&) = delete;
+  ScratchFrame& operator=(const ScratchFrame&) = delete;
+
+ private:
+  Scratch& s_;
+  Scratch::Mark mark_;
+};
+
+// Work space enough for products whose larger operand has n limbs, without spilling.
+inline size_t ScratchLimbsFor(size_t n) {
+  return 8 * n + 512;
+}
+
+// The size dispatch (mul_fast.cpp). Same contracts as MulFast and SqrFast.
+void MulAny(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
+void SqrAny(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
+
+// Schoolbook (mul_schoolbook.cpp). Needs a.size() >= b.size() >= 1; no work space.
+void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a);
+
+// Karatsuba (mul_karatsuba.cpp). Needs a.size() >= b.size() > (a.size() + 1) / 2, a.size() >= 2.
+void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
+void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
+
+// Toom-3 with the points 0, 1, -1, 2 and infinity (mul_toom3.cpp). Needs
+// a.size() >= b.size() > 2 * ceil(a.size() / 3), a.size() >= 3.
+void MulToom3(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
+void SqrToom3(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
+
+// Number-theoretic transform modulo three primes, joined by the Chinese remainder theorem
+// (mul_ntt.cpp). Any a.size() >= b.size() >= 1 up to kNttMaxProductLimbs in all; allocates.
+void MulNtt(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+void SqrNtt(std::span<Limb> r, std::span<const Limb> a);
+
+// r[off..] += x, where the sum is known to fit in r.
+void AddAt(std::span<Limb> r, size_t off, std::span<const Limb> x);
+
+}  // namespace bigarith::kernels::mul_detail

@@ -1,0 +1,108 @@
+// Schoolbook products for the sizes below the Karatsuba thresholds: 64-bit limbs, 128-bit
+// partial products.
+#include "numerion/kernels/mul_internal.h"
+
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
+namespace bigarith::kernels::mul_detail {
+
+namespace {
+
+inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
+#if defined(__x86_64__)
+  unsigned long long s;
+  carry = _addcarry_u64(carry, x, y, &s);
+  return s;
+#else
+  const Limb s = x + y;
+  const Limb t = s + carry;
+  carry = static_cast<unsigned char>((s < x) | (t < s));
+  return t;
+#endif
+}
+
+// Adds x y to the column sum (c0, c1, c2).
+inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
+  const DLimb p = static_cast<DLimb>(x) * y;
+  unsigned char cy = 0;
+  c0 = AddCarry(c0, static_cast<Limb>(p), cy);
+  c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), cy);
+  c2 += cy;
+}
+
+// r := a m, returning the top limb; inline so short products pay no call.
+inline Limb MulRow(Limb* r, const Limb* a, size_t n, Limb m) {
+  Limb carry = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const DLimb t = static_cast<DLimb>(a[i]) * m + carry;
+    r[i] = static_cast<Limb>(t);
+    carry = static_cast<Limb>(t >> kLimbBits);
+  }
+  return carry;
+}
+
+// r += a m, returning the carry limb.
+inline Limb AddMulRow(Limb* r, const Limb* a, size_t n, Limb m) {
+  Limb carry = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const DLimb t = static_cast<DLimb>(a[i]) * m + r[i] + carry;
+    r[i] = static_cast<Limb>(t);
+    carry = static_cast<Limb>(t >> kLimbBits);
+  }
+  return carry;
+}
+
+}  // namespace
+
+// Schoolbook product, two rows of b per pass over r so r is read and written half as often.
+void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const size_t na = a.size(), nb = b.size();
+  assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  r[na] = MulRow(r.data(), a.data(), na, b[0]);
+  size_t j = 1;
+  for (; j + 1 < nb; j += 2) {
+    const Limb b0 = b[j], b1 = b[j + 1];
+    Limb* row = r.data() + j;
+    Limb c0 = 0, c1 = 0;  // pending limbs for positions i + 1 and i + 2
+    for (size_t i = 0; i < na; ++i) {
+      // Each sum is at most (2^64 - 1)^2 + 2 (2^64 - 1) = 2^128 - 1.
+      const DLimb t = static_cast<DLimb>(a[i]) * b0 + row[i] + c0;
+      row[i] = static_cast<Limb>(t);
+      const DLimb u = static_cast<DLimb>(a[i]) * b1 + static_cast<Limb>(t >> kLimbBits) + c1;
+      c0 = static_cast<Limb>(u);
+      c1 = static_cast<Limb>(u >> kLimbBits);
+    }
+    row[na] = c0;
+    row[na + 1] = c1;
+  }
+  if (j < nb) r[j + na] = AddMulRow(r.data() + j, a.data(), na, b[j]);
+}
+
+// Schoolbook square, column by column: each limb of r is the doubled sum of the products off the
+// diagonal plus the square on it, kept in registers and written once.
+void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a) {
+  const size_t n = a.size();
+  assert(n >= 1 && r.size() == 2 * n);
+  Limb c0 = 0, c1 = 0, c2 = 0;
+  for (size_t k = 0; k + 1 < 2 * n; ++k) {
+    Limb d0 = 0, d1 = 0, d2 = 0;
+    for (size_t i = k < n ? 0 : k - n + 1; i < k - i; ++i) {
+      AddProduct(a[i], a[k - i], d0, d1, d2);
+    }
+    d2 = (d2 << 1) | (d1 >> 63);
+    d1 = (d1 << 1) | (d0 >> 63);
+    d0 <<= 1;
+    if (k % 2 == 0) AddProduct(a[k / 2], a[k / 2], d0, d1, d2);
+    unsigned char cy = 0;
+    r[k] = AddCarry(c0, d0, cy);
+    c0 = AddCarry(c1, d1, cy);
+    c1 = c2 + d2 + cy;
+    c2 = 0;
+  }
+  assert(c1 == 0);
+  r[2 * n - 1] = c0;
+}
+
+}  // namespace bigarith::kernels::mul_detail

@@ -1,0 +1,28 @@
+// Operand sizes, in limbs, at which each multiplication algorithm starts to beat the one below
+// it. Measured with bench/fastmul_bench.cpp (the Tune benchmarks) on the development machine.
+#pragma once
+
+#include <cstddef>
+
+namespace bigarith::kernels {
+
+// Products: the smaller operand's length decides.
+inline constexpr size_t kMulKaratsubaThreshold = 20;
+inline constexpr size_t kMulToom3Threshold = 200;
+inline constexpr size_t kMulNttThreshold = 1024;
+// A first factor at least kMulNttRatio times as long goes in chunks through one transform of the
+// second from this length of the second on; below the transform, it is cut into pieces of the
+// second's length.
+inline constexpr size_t kMulNttUnbalancedThreshold = 200;
+inline constexpr size_t kMulNttRatio = 4;
+
+// Squares.
+inline constexpr size_t kSqrKaratsubaThreshold = 80;
+inline constexpr size_t kSqrToom3Threshold = 200;
+inline constexpr size_t kSqrNttThreshold = 1024;
+
+// Longest product the transform takes (its buffers are a few limbs per limb of product); longer
+// ones are split by Karatsuba or cut into pieces first.
+inline constexpr size_t kNttMaxProductLimbs = size_t{1} << 23;
+
+}  // namespace bigarith::kernels

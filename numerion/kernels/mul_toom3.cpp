@@ -1,0 +1,138 @@
+// Toom-3: a and b as polynomials of degree 2 in X = 2^(64 k), evaluated at 0, 1, -1, 2 and
+// infinity; five products of a third of the size, then the degree-4 product polynomial
+// recovered from its values. Every intermediate is arranged to be a natural number; only the
+// value at -1 carries a sign.
+#include <algorithm>
+
+#include "numerion/kernels/add.h"
+#include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/shift.h"
+#include "numerion/kernels/sub.h"
+
+namespace bigarith::kernels::mul_detail {
+
+namespace {
+
+// a := a / 3 in place; a must be a multiple of 3 (the borrow chain of exact division).
+void DivExact3(std::span<Limb> a) {
+  constexpr Limb kInverse3 = 0xAAAAAAAAAAAAAAABULL;  // 3 * kInverse3 == 1 mod 2^64
+  Limb c = 0;
+  for (Limb& x : a) {
+    const Limb t = x - c;
+    const Limb borrow = x < c;
+    const Limb q = t * kInverse3;
+    x = q;
+    c = borrow + static_cast<Limb>((static_cast<DLimb>(q) * 3) >> kLimbBits);
+  }
+  assert(c == 0);
+}
+
+struct Values {
+  std::span<Limb> at1, atm1, at2;  // k + 1 limbs each
+  bool atm1_negative;
+};
+
+// The values at 1, -1 and 2 of x0 + x1 X + x2 X^2 (x0, x1 of k limbs, x2 of 1 to k limbs).
+Values Evaluate(std::span<const Limb> x, size_t k, Scratch& ws) {
+  const std::span<const Limb> x0 = x.first(k), x1 = x.subspan(k, k), x2 = x.subspan(2 * k);
+  Values v{ws.Take(k + 1), ws.Take(k + 1), ws.Take(k + 1), false};
+  // atm1 first holds x0 + x2.
+  const std::span<Limb> s = v.atm1;
+  s[k] = AddN(s.first(k), x0, x2);
+  AddN(v.at1, s, x1);
+  if (Compare(s, x1) >= 0) {
+    SubN(s, s, x1);
+  } else {
+    // s < x1, so its top limb is zero.
+    SubN(s.first(k), x1, s.first(k));
+    s[k] = 0;
+    v.atm1_negative = true;
+  }
+  // (2 x2 + x1) 2 + x0 < 7 X.
+  const std::span<Limb> e = v.at2;
+  std::fill(e.begin(), e.end(), 0);
+  e[x2.size()] = LShift(e.first(x2.size()), x2, 1);
+  AddN(e, e, x1);
+  LShift(e, e, 1);
+  AddN(e, e, x0);
+  return v;
+}
+
+// r holds v0 = c0 in its low 2k limbs and vinf = c4 from 4k on; v1, vm1 (|value| at -1) and v2
+// are 2k + 2 limbs each and are used up. Finds c1, c2, c3 and adds them in:
+//   c2 = (v1 + vm1) / 2 - v0 - vinf
+//   c1 + c3 = (v1 - vm1) / 2
+//   3 c3 = (v2 - v0 - 4 c2 - 16 vinf) / 2 - (c1 + c3)
+void Interpolate(std::span<Limb> r, size_t k, std::span<Limb> v1, std::span<Limb> vm1,
+                 bool vm1_negative, std::span<Limb> v2, Scratch& ws) {
+  const std::span<const Limb> v0 = r.first(2 * k), vinf = r.subspan(4 * k);
+  [[maybe_unused]] Limb borrow = 0;
+  // vm1 := v1 - value(-1); v1 := 2 v1 - vm1 = v1 + value(-1).
+  if (vm1_negative) {
+    AddN(vm1, v1, vm1);
+  } else {
+    borrow |= SubN(vm1, v1, vm1);
+  }
+  LShift(v1, v1, 1);
+  borrow |= SubN(v1, v1, vm1);
+  const std::span<Limb> t13 = vm1, c2 = v1, c3 = v2;
+  RShift(t13, t13, 1);
+  RShift(c2, c2, 1);
+  borrow |= SubN(c2, c2, v0);
+  borrow |= SubN(c2, c2, vinf);
+
+  ScratchFrame frame(ws);
+  const std::span<Limb> t = ws.Take(2 * k + 2);
+  borrow |= SubN(c3, c3, v0);
+  LShift(t, c2, 2);
+  borrow |= SubN(c3, c3, t);
+  t[vinf.size()] = LShift(t.first(vinf.size()), vinf, 4);
+  borrow |= SubN(c3, c3, t.first(vinf.size() + 1));
+  RShift(c3, c3, 1);
+  borrow |= SubN(c3, c3, t13);
+  DivExact3(c3);
+  const std::span<Limb> c1 = t13;
+  borrow |= SubN(c1, c1, c3);
+  assert(borrow == 0);
+
+  std::fill(r.begin() + static_cast<std::ptrdiff_t>(2 * k),
+            r.begin() + static_cast<std::ptrdiff_t>(4 * k), 0);
+  AddAt(r, 2 * k, c2);
+  AddAt(r, k, c1);
+  AddAt(r, 3 * k, c3);
+}
+
+}  // namespace
+
+void MulToom3(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
+  const size_t na = a.size();
+  [[maybe_unused]] const size_t nb = b.size();
+  const size_t k = (na + 2) / 3;
+  assert(na >= 3 && na >= nb && nb > 2 * k && r.size() == na + nb);
+  ScratchFrame frame(ws);
+  const Values va = Evaluate(a, k, ws), vb = Evaluate(b, k, ws);
+  const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2), v2 = ws.Take(2 * k + 2);
+  MulAny(v1, va.at1, vb.at1, ws);
+  MulAny(vm1, va.atm1, vb.atm1, ws);
+  MulAny(v2, va.at2, vb.at2, ws);
+  MulAny(r.first(2 * k), a.first(k), b.first(k), ws);
+  MulAny(r.subspan(4 * k), a.subspan(2 * k), b.subspan(2 * k), ws);
+  Interpolate(r, k, v1, vm1, va.atm1_negative != vb.atm1_negative, v2, ws);
+}
+
+void SqrToom3(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
+  const size_t n = a.size();
+  const size_t k = (n + 2) / 3;
+  assert(n >= 3 && n > 2 * k && r.size() == 2 * n);
+  ScratchFrame frame(ws);
+  const Values va = Evaluate(a, k, ws);
+  const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2), v2 = ws.Take(2 * k + 2);
+  SqrAny(v1, va.at1, ws);
+  SqrAny(vm1, va.atm1, ws);
+  SqrAny(v2, va.at2, ws);
+  SqrAny(r.first(2 * k), a.first(k), ws);
+  SqrAny(r.subspan(4 * k), a.subspan(2 * k), ws);
+  Interpolate(r, k, v1, vm1, false, v2, ws);
+}
+
+}  // namespace bigarith::kernels::mul_detail
