@@ -155,15 +155,10 @@ void Forward(Limb* f, size_t n, const Factor* roots, Limb p) {
   }
 }
 
-// The inverse root of order 2 len to the power m: p minus the forward root to the power len - m.
-inline Factor InverseRoot(const Factor* level, size_t len, size_t m, Limb p) {
-  if (m == 0) return level[0];  // one
-  const Factor fw = level[len - m];
-  return {p - fw.w, ~fw.ws};
-}
-
-// Decimation in time with the inverse roots: bit-reversed order in, natural order out, times n.
-void Inverse(Limb* f, size_t n, const Factor* roots, Limb p) {
+// Decimation in time with the forward roots: bit-reversed order in, natural order out. That is
+// the transform itself, not its inverse; the inverse at t is this at -t mod n, so the caller
+// reads the result backwards and needs no table of inverse roots.
+void Backward(Limb* f, size_t n, const Factor* roots, Limb p) {
   const Limb p2 = 2 * p;
   size_t q = 1;
   if (std::countr_zero(n) % 2 == 1) {
@@ -176,20 +171,19 @@ void Inverse(Limb* f, size_t n, const Factor* roots, Limb p) {
     q = 2;
   }
   for (; 2 * q <= n / 2; q *= 4) {
-    // Levels q and 2q: inverse roots of order 2q (V) and 4q (W).
+    // Levels q and 2q: roots of order 2q (V) and 4q (W).
     const size_t len = 2 * q;
     const Factor* w = roots + len;
     const Factor* v = roots + q;
     for (size_t s = 0; s < n; s += 2 * len) {
       Limb* x = f + s;
       for (size_t j = 0; j < q; ++j) {
-        const Factor vj = InverseRoot(v, q, j, p);
         const Limb x0 = x[j], x1 = x[j + q], x2 = x[j + 2 * q], x3 = x[j + 3 * q];
-        const Limb t1 = MulShoup(x1, vj, p), t3 = MulShoup(x3, vj, p);
+        const Limb t1 = MulShoup(x1, v[j], p), t3 = MulShoup(x3, v[j], p);
         const Limb b0 = Reduce2p(x0 + t1, p2), b1 = Reduce2p(x0 - t1 + p2, p2);
         const Limb b2 = Reduce2p(x2 + t3, p2), b3 = Reduce2p(x2 - t3 + p2, p2);
-        const Limb u2 = MulShoup(b2, InverseRoot(w, len, j, p), p);
-        const Limb u3 = MulShoup(b3, InverseRoot(w, len, j + q, p), p);
+        const Limb u2 = MulShoup(b2, w[j], p);
+        const Limb u3 = MulShoup(b3, w[j + q], p);
         x[j] = Reduce2p(b0 + u2, p2);
         x[j + 2 * q] = Reduce2p(b0 - u2 + p2, p2);
         x[j + q] = Reduce2p(b1 + u3, p2);
@@ -297,11 +291,12 @@ std::vector<Limb> Convolve(std::span<const Limb> a, std::span<const Limb> b, boo
     for (size_t j = 0; j < n; ++j) {
       fa[j] = MulShoup(pr.Redc(static_cast<DLimb>(fa[j]) * other[j]), scale, p);
     }
-    Inverse(fa.data(), n, roots, p);
+    Backward(fa.data(), n, roots, p);
     // Chunks overlap by pb - 1 terms; sums modulo p are all the joining needs.
     Limb* o = out.data() + first;
     for (size_t t = 0; t < count + pb - 1; ++t) {
-      const Limb x = fa[t] >= p ? fa[t] - p : fa[t];
+      const Limb ft = fa[(n - t) & (n - 1)];
+      const Limb x = ft >= p ? ft - p : ft;
       const Limb y = o[t] + x;
       o[t] = y >= p ? y - p : y;
     }
