@@ -103,7 +103,8 @@ void BuildRoots(std::vector<Factor>& t, size_t n, const Prime& pr) {
   }
 }
 
-// Small transforms recur often, so each thread keeps the roots of the largest recent one.
+// Transforms recur at similar lengths, so each thread keeps the roots for the longest one so far
+// (up to a bound on the memory this holds).
 constexpr size_t kCachedRoots = size_t{1} << 18;
 
 const Factor* Roots(int prime, size_t n, std::vector<Factor>& own) {
@@ -212,8 +213,8 @@ size_t Pieces(size_t limbs, int bits) {
   return (limbs * kLimbBits + static_cast<size_t>(bits) - 1) / static_cast<size_t>(bits);
 }
 
-// The cheapest plan, counting point-levels of all transforms: one per chunk of a and one for b,
-// or one for a square.
+// The cheapest plan, counting point-levels of all transforms: two per chunk of a (there and
+// back) and one for b, or two for a square.
 Plan Choose(size_t na, size_t nb, bool square) {
   Plan best{};
   size_t best_cost = ~size_t{0};
