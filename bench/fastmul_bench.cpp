@@ -1,6 +1,7 @@
 // MulFast and SqrFast beside GMP's mpn_mul and mpn_sqr on the same limbs, by decimal size; and
 // the algorithms one by one at limb sizes (the Tune benchmarks) for placing the thresholds.
 //   fastmul_bench --benchmark_filter='Digits'   the comparison with GMP
+//   fastmul_bench --benchmark_filter='Decimal'  decimal conversions: fast, one limb a step, GMP
 //   fastmul_bench --benchmark_filter='Tune'     the algorithms side by side
 #include <benchmark/benchmark.h>
 #include <gmp.h>
@@ -11,6 +12,8 @@
 
 #include "numerion/kernels/mul_fast.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/radix.h"
+#include "numerion/kernels/radix_fast.h"
 
 namespace k = bigarith::kernels;
 namespace d = bigarith::kernels::mul_detail;
@@ -80,6 +83,65 @@ void BM_DigitsSqr(benchmark::State& state) {
 }
 BENCHMARK(BM_DigitsSqr<false>)->Name("Digits/Sqr/ours")->Apply(DigitSizes);
 BENCHMARK(BM_DigitsSqr<true>)->Name("Digits/Sqr/gmp")->Apply(DigitSizes);
+
+std::string RandomText(size_t digits) {
+  std::mt19937_64 rng(8);
+  std::string s(digits, '0');
+  for (auto& c : s) c = static_cast<char>('0' + rng() % 10);
+  s[0] = '1';
+  return s;
+}
+
+// way 0: divide and conquer, 1: one limb a step, 2: GMP.
+void BM_DecimalIn(benchmark::State& state) {
+  const std::string text = RandomText(static_cast<size_t>(state.range(1)));
+  mpz_t z;
+  mpz_init(z);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(k::FromDecimalFast(text));
+    } else if (state.range(0) == 1) {
+      benchmark::DoNotOptimize(k::FromDecimal(text));
+    } else {
+      benchmark::DoNotOptimize(mpz_set_str(z, text.c_str(), 10));
+    }
+    benchmark::ClobberMemory();
+  }
+  mpz_clear(z);
+}
+
+void BM_DecimalOut(benchmark::State& state) {
+  const size_t n = LimbsForDigits(state.range(1));
+  const Limbs a = Random(n, 9);
+  mpz_t z;
+  mpz_init(z);
+  mpz_import(z, n, -1, sizeof(k::Limb), 0, 0, a.data());
+  std::string buf(state.range(1) + 30, '\0');
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(k::ToDecimalFast(a));
+    } else if (state.range(0) == 1) {
+      Limbs copy = a;
+      benchmark::DoNotOptimize(k::ToDecimal(copy));
+    } else {
+      benchmark::DoNotOptimize(mpz_get_str(buf.data(), 10, z));
+    }
+    benchmark::ClobberMemory();
+  }
+  mpz_clear(z);
+}
+
+void DecimalArgs(benchmark::internal::Benchmark* b) {
+  for (int64_t way : {0, 1, 2}) {
+    for (int64_t digits : {300, 600, 1'000, 2'000, 10'000, 100'000, 1'000'000}) {
+      if (way == 1 && digits > 100'000) continue;
+      b->Args({way, digits});
+    }
+  }
+  b->ArgNames({"way", "digits"})->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_DecimalIn)->Name("Decimal/In")->Apply(DecimalArgs);
+BENCHMARK(BM_DecimalOut)->Name("Decimal/Out")->Apply(DecimalArgs);
 
 // Each algorithm at the top of a balanced product of n limbs, its subproducts dispatched as
 // usual; the threshold goes where the lower algorithm stops winning.

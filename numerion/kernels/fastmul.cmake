@@ -1,4 +1,5 @@
-# Subquadratic multiplication kernels, and their checks against GMP (test-only).
+# Subquadratic multiplication kernels and the decimal conversions on them, with their checks
+# against GMP (test-only).
 target_sources(bigarith PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/mul_fast.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mul_karatsuba.cpp
@@ -9,5 +10,12 @@ target_sources(bigarith PRIVATE
 
 kit_add_test(NAME bigarith_fastmul_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mul_fast_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)
+
+# Decimal conversions on the fast products.
+target_sources(bigarith PRIVATE ${CMAKE_CURRENT_LIST_DIR}/radix_fast.cpp)
+kit_add_test(NAME bigarith_radixfast_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/radix_fast_test.cpp
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)

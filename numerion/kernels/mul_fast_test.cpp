@@ -102,10 +102,10 @@ TEST(MulFast, BalancedAndUnbalancedAroundThresholds) {
     // Shapes: balanced, 1:2, 1:10, one limb, just over the Karatsuba and Toom-3 balance limits
     // (where the dispatch switches between splitting and cutting into pieces), and on both
     // sides of the ratio that sends unbalanced products to the transform.
-    const size_t r = k::kMulNttRatio;
-    const std::pair<size_t, size_t> shapes[] = {{n, n},         {2 * n, n},     {10 * n + 3, n},
-                                                {n, 1},         {2 * n - 1, n}, {3 * n / 2 + 1, n},
-                                                {r * n - 1, n}, {r * n, n}};
+    const size_t ratio = k::kMulNttRatio;
+    const std::pair<size_t, size_t> shapes[] = {
+        {n, n},         {2 * n, n},         {10 * n + 3, n},    {n, 1},
+        {2 * n - 1, n}, {3 * n / 2 + 1, n}, {ratio * n - 1, n}, {ratio * n, n}};
     for (auto [na, nb] : shapes) {
       if (na * nb > (kSanitized ? 3'000'000u : 30'000'000u)) continue;
       for (Pattern p : kPatterns) {

@@ -26,20 +26,28 @@ bool AbsDiff(std::span<Limb> d, std::span<const Limb> x0, std::span<const Limb> 
   return true;
 }
 
-// r holds x0 * y0 in its low 2k limbs and x1 * y1 above; vm = |x0 - x1| |y0 - y1|. Adds the
-// middle term at X = 2^(64 k).
-void Combine(std::span<Limb> r, size_t k, std::span<const Limb> vm, bool vm_negative, Scratch& ws) {
-  ScratchFrame frame(ws);
-  const std::span<Limb> t = ws.Take(2 * k + 1);
-  const std::span<const Limb> v0 = r.first(2 * k), vinf = r.subspan(2 * k);
-  t[2 * k] = AddN(t.first(2 * k), v0, vinf);
+// r holds v0 = x0 * y0 in its low 2k limbs and vinf = x1 * y1 above; vm = |x0 - x1| |y0 - y1|.
+// Adds the middle term (v0 + vinf -/+ vm) X at X = 2^(64 k) in place. With v0 = L0 + H0 X and
+// vinf = L1 + H1 X, the sum H = H0 + L1 serves both middle quarters:
+//   r[k, 2k) = H + L0 and r[2k, 3k) = H + H1,
+// which needs one pass over the data fewer than adding v0 + vinf as a whole.
+void Combine(std::span<Limb> r, size_t k, std::span<const Limb> vm, bool vm_negative) {
+  const std::span<Limb> low = r.first(k), q1 = r.subspan(k, k), q2 = r.subspan(2 * k, k);
+  const std::span<Limb> above = r.subspan(3 * k);  // H1; empty when vinf has just k limbs
+  const Limb carry_h = AddN(q2, q1, q2);           // q2 := H
+  const Limb carry_1 = AddN(q1, q2, low);          // q1 := H + L0
+  const Limb carry_2 = AddN(q2, q2, above);        // q2 := H + H1
+  // H's own carry belongs above both copies of it. Before vm comes off, the sum may run past
+  // the top of r; the borrow of the subtraction then takes exactly that back.
+  [[maybe_unused]] Limb top = Add1(r.subspan(2 * k), carry_1 + carry_h);
+  top += Add1(above, carry_2 + carry_h);
+  const std::span<Limb> middle = r.subspan(k, 2 * k);
   if (vm_negative) {
-    AddN(t, t, vm);
+    top += Add1(above, AddN(middle, middle, vm));
   } else {
-    [[maybe_unused]] const Limb borrow = SubN(t, t, vm);
-    assert(borrow == 0);
+    top -= Sub1(above, SubN(middle, middle, vm));
   }
-  AddAt(r, k, t);
+  assert(top == 0);
 }
 
 }  // namespace
@@ -59,7 +67,7 @@ void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Li
   MulAny(vm, da, db, ws);
   MulAny(r.first(2 * k), a0, b0, ws);
   MulAny(r.subspan(2 * k), a1, b1, ws);
-  Combine(r, k, vm, negative, ws);
+  Combine(r, k, vm, negative);
 }
 
 void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
@@ -74,7 +82,7 @@ void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   SqrAny(vm, da, ws);
   SqrAny(r.first(2 * k), a0, ws);
   SqrAny(r.subspan(2 * k), a1, ws);
-  Combine(r, k, vm, false, ws);
+  Combine(r, k, vm, false);
 }
 
 }  // namespace bigarith::kernels::mul_detail

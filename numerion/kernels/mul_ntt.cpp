@@ -103,7 +103,8 @@ void BuildRoots(std::vector<Factor>& t, size_t n, const Prime& pr) {
   }
 }
 
-// Small transforms recur often, so each thread keeps the roots of the largest recent one.
+// Transforms recur at similar lengths, so each thread keeps the roots for the longest one so far
+// (up to a bound on the memory this holds).
 constexpr size_t kCachedRoots = size_t{1} << 18;
 
 const Factor* Roots(int prime, size_t n, std::vector<Factor>& own) {
@@ -155,15 +156,10 @@ void Forward(Limb* f, size_t n, const Factor* roots, Limb p) {
   }
 }
 
-// The inverse root of order 2 len to the power m: p minus the forward root to the power len - m.
-inline Factor InverseRoot(const Factor* level, size_t len, size_t m, Limb p) {
-  if (m == 0) return level[0];  // one
-  const Factor fw = level[len - m];
-  return {p - fw.w, ~fw.ws};
-}
-
-// Decimation in time with the inverse roots: bit-reversed order in, natural order out, times n.
-void Inverse(Limb* f, size_t n, const Factor* roots, Limb p) {
+// Decimation in time with the forward roots: bit-reversed order in, natural order out. That is
+// the transform itself, not its inverse; the inverse at t is this at -t mod n, so the caller
+// reads the result backwards and needs no table of inverse roots.
+void Backward(Limb* f, size_t n, const Factor* roots, Limb p) {
   const Limb p2 = 2 * p;
   size_t q = 1;
   if (std::countr_zero(n) % 2 == 1) {
@@ -176,20 +172,19 @@ void Inverse(Limb* f, size_t n, const Factor* roots, Limb p) {
     q = 2;
   }
   for (; 2 * q <= n / 2; q *= 4) {
-    // Levels q and 2q: inverse roots of order 2q (V) and 4q (W).
+    // Levels q and 2q: roots of order 2q (V) and 4q (W).
     const size_t len = 2 * q;
     const Factor* w = roots + len;
     const Factor* v = roots + q;
     for (size_t s = 0; s < n; s += 2 * len) {
       Limb* x = f + s;
       for (size_t j = 0; j < q; ++j) {
-        const Factor vj = InverseRoot(v, q, j, p);
         const Limb x0 = x[j], x1 = x[j + q], x2 = x[j + 2 * q], x3 = x[j + 3 * q];
-        const Limb t1 = MulShoup(x1, vj, p), t3 = MulShoup(x3, vj, p);
+        const Limb t1 = MulShoup(x1, v[j], p), t3 = MulShoup(x3, v[j], p);
         const Limb b0 = Reduce2p(x0 + t1, p2), b1 = Reduce2p(x0 - t1 + p2, p2);
         const Limb b2 = Reduce2p(x2 + t3, p2), b3 = Reduce2p(x2 - t3 + p2, p2);
-        const Limb u2 = MulShoup(b2, InverseRoot(w, len, j, p), p);
-        const Limb u3 = MulShoup(b3, InverseRoot(w, len, j + q, p), p);
+        const Limb u2 = MulShoup(b2, w[j], p);
+        const Limb u3 = MulShoup(b3, w[j + q], p);
         x[j] = Reduce2p(b0 + u2, p2);
         x[j + 2 * q] = Reduce2p(b0 - u2 + p2, p2);
         x[j + q] = Reduce2p(b1 + u3, p2);
@@ -218,8 +213,8 @@ size_t Pieces(size_t limbs, int bits) {
   return (limbs * kLimbBits + static_cast<size_t>(bits) - 1) / static_cast<size_t>(bits);
 }
 
-// The cheapest plan, counting point-levels of all transforms: one per chunk of a and one for b,
-// or one for a square.
+// The cheapest plan, counting point-levels of all transforms: two per chunk of a (there and
+// back) and one for b, or two for a square.
 Plan Choose(size_t na, size_t nb, bool square) {
   Plan best{};
   size_t best_cost = ~size_t{0};
@@ -297,11 +292,12 @@ std::vector<Limb> Convolve(std::span<const Limb> a, std::span<const Limb> b, boo
     for (size_t j = 0; j < n; ++j) {
       fa[j] = MulShoup(pr.Redc(static_cast<DLimb>(fa[j]) * other[j]), scale, p);
     }
-    Inverse(fa.data(), n, roots, p);
+    Backward(fa.data(), n, roots, p);
     // Chunks overlap by pb - 1 terms; sums modulo p are all the joining needs.
     Limb* o = out.data() + first;
     for (size_t t = 0; t < count + pb - 1; ++t) {
-      const Limb x = fa[t] >= p ? fa[t] - p : fa[t];
+      const Limb ft = fa[(n - t) & (n - 1)];
+      const Limb x = ft >= p ? ft - p : ft;
       const Limb y = o[t] + x;
       o[t] = y >= p ? y - p : y;
     }

@@ -1,0 +1,117 @@
+#include "numerion/kernels/radix_fast.h"
+
+#include <algorithm>
+
+#include "numerion/kernels/add.h"
+#include "numerion/kernels/divmod.h"
+#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/radix.h"
+
+namespace bigarith::kernels {
+
+namespace {
+
+using Limbs = std::vector<Limb>;
+
+// 10^(19 2^k) for k = 0, 1, ..., each normalized; kept per thread, since the calculator
+// converts numbers of similar sizes again and again.
+const Limbs& PowerOfTen(size_t k) {
+  thread_local std::vector<Limbs> powers;
+  if (powers.empty()) powers.push_back({kDecimalChunk});
+  while (powers.size() <= k) {
+    const Limbs& last = powers.back();
+    Limbs sq(2 * last.size());
+    SqrFast(sq, last);
+    sq.resize(NormLength(sq));
+    powers.push_back(std::move(sq));
+  }
+  return powers[k];
+}
+
+// Digits of one power-of-ten block: 19 2^k.
+constexpr size_t BlockDigits(size_t k) {
+  return kDecimalChunkDigits << k;
+}
+
+Limbs Parse(std::string_view digits) {
+  if (digits.size() <= kFromDecimalFastDigits) return FromDecimal(digits);
+  // The low part is the largest block that leaves some digits above it, so the two halves are
+  // within a factor two of each other.
+  size_t k = 0;
+  while (BlockDigits(k + 1) < digits.size()) ++k;
+  const size_t low_digits = BlockDigits(k);
+  const Limbs high = Parse(digits.substr(0, digits.size() - low_digits));
+  const Limbs low = Parse(digits.substr(digits.size() - low_digits));
+  const Limbs& p = PowerOfTen(k);
+  Limbs r(high.size() + p.size() + 1, 0);
+  if (!high.empty()) {
+    const std::span<Limb> prod = std::span(r).first(high.size() + p.size());
+    if (high.size() >= p.size()) {
+      MulFast(prod, high, p);
+    } else {
+      MulFast(prod, p, high);
+    }
+  }
+  // low < 10^low_digits = p, so it is no longer than p.
+  assert(low.size() <= p.size());
+  [[maybe_unused]] const Limb carry = AddN(r, r, low);
+  assert(carry == 0);
+  r.resize(NormLength(r));
+  return r;
+}
+
+// Appends the decimal digits of x (normalized, below 10^(19 2^level)), padded with zeros to
+// exactly 19 2^level digits when pad is set.
+void Format(std::span<const Limb> x, size_t level, bool pad, std::string& out) {
+  if (x.size() <= kToDecimalFastLimbs || level == 0) {
+    Limbs copy(x.begin(), x.end());
+    const std::string text = x.empty() ? "0" : ToDecimal(copy);
+    if (pad) {
+      assert(text.size() <= BlockDigits(level));
+      out.append(BlockDigits(level) - text.size(), '0');
+    }
+    out += text;
+    return;
+  }
+  // x = q 10^(19 2^(level-1)) + r, each half below that power.
+  const size_t k = level - 1;
+  const Limbs& p = PowerOfTen(k);
+  Limbs q, r;
+  if (x.size() < p.size()) {
+    r.assign(x.begin(), x.end());
+  } else {
+    q.resize(x.size() - p.size() + 1);
+    r.resize(p.size());
+    DivMod(q, r, x, p);
+  }
+  q.resize(NormLength(q));
+  r.resize(NormLength(r));
+  if (q.empty() && !pad) {
+    Format(r, k, false, out);
+    return;
+  }
+  Format(q, k, pad, out);
+  Format(r, k, true, out);
+}
+
+}  // namespace
+
+std::vector<Limb> FromDecimalFast(std::string_view digits) {
+  // Leading zeros would only make the pieces uneven.
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return {};
+  return Parse(digits.substr(first));
+}
+
+std::string ToDecimalFast(std::span<const Limb> a) {
+  const std::span<const Limb> x = a.first(NormLength(a));
+  if (x.empty()) return "0";
+  size_t level = 0;  // the smallest with x < 10^(19 2^level)
+  while (Compare(PowerOfTen(level), x) <= 0) ++level;
+  std::string out;
+  out.reserve(x.size() * 20);
+  Format(x, level, false, out);
+  return out;
+}
+
+}  // namespace bigarith::kernels
