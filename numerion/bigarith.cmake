@@ -84,3 +84,4 @@ kit_add_test(NAME bigarith_mul_kernels_test
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)
 include(${CMAKE_CURRENT_LIST_DIR}/kernels/fastmul.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/kernels/fastdiv.cmake)

@@ -1,0 +1,234 @@
+// The divisions against GMP's on the same limbs: the dispatch, the schoolbook, and the recursion
+// with low thresholds so that small operands reach every branch of it, at shapes on both sides
+// of the threshold and at the divisors and dividends where quotient estimates go wrong.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "numerion/kernels/divmod.h"
+#include "numerion/kernels/divmod_internal.h"
+
+namespace k = bigarith::kernels;
+namespace dd = bigarith::kernels::div_detail;
+using Limbs = std::vector<k::Limb>;
+static_assert(sizeof(mp_limb_t) == sizeof(k::Limb));
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr size_t T = k::kDivRecursiveThreshold;
+constexpr k::Limb kOnes = ~k::Limb{0};
+constexpr k::Limb kHigh = k::Limb{1} << 63;
+
+mp_limb_t* M(Limbs& v) {
+  return reinterpret_cast<mp_limb_t*>(v.data());
+}
+const mp_limb_t* M(const Limbs& v) {
+  return reinterpret_cast<const mp_limb_t*>(v.data());
+}
+
+enum class Divisor { kRandom, kAllOnes, kPowerOfBase, kAbovePowerOfTwo, kTopOne, kTopHigh };
+constexpr Divisor kDivisors[] = {Divisor::kRandom,      Divisor::kAllOnes,
+                                 Divisor::kPowerOfBase, Divisor::kAbovePowerOfTwo,
+                                 Divisor::kTopOne,      Divisor::kTopHigh};
+
+// Dividends relative to a random quotient q: q * b, q * b - 1 and q * b + b - 1 put the
+// remainder at its ends, where a quotient one off shows.
+enum class Dividend { kRandom, kAllOnes, kPowerOfBase, kExact, kJustBelow, kTopRemainder };
+constexpr Dividend kDividends[] = {Dividend::kRandom,      Dividend::kAllOnes,
+                                   Dividend::kPowerOfBase, Dividend::kExact,
+                                   Dividend::kJustBelow,   Dividend::kTopRemainder};
+
+class Source {
+ public:
+  Limbs Random(size_t n) {
+    Limbs v(n);
+    for (auto& x : v) x = rng_();
+    return v;
+  }
+
+  Limbs MakeDivisor(size_t n, Divisor kind) {
+    Limbs b(n, 0);
+    switch (kind) {
+      case Divisor::kRandom:
+        b = Random(n);
+        if (b.back() == 0) b.back() = 1;
+        break;
+      case Divisor::kAllOnes:
+        b.assign(n, kOnes);
+        break;
+      case Divisor::kPowerOfBase:  // B^(n-1)
+        b.back() = 1;
+        break;
+      case Divisor::kAbovePowerOfTwo:  // 2^x + 1: the scaled divisor is 100...0 plus a bit
+        b.back() = k::Limb{1} << (rng_() % 64);
+        b[0] |= 1;
+        break;
+      case Divisor::kTopOne:  // the largest shift, random below
+        b = Random(n);
+        b.back() = 1;
+        break;
+      case Divisor::kTopHigh:  // no shift, zeros below it then ones: estimates at their worst
+        b.back() = kHigh;
+        for (size_t i = 0; i + 1 < n; ++i) b[i] = i < n / 2 ? kOnes : 0;
+        break;
+    }
+    return b;
+  }
+
+  // A dividend of nb + nq limbs (its top limb may be zero).
+  Limbs MakeDividend(const Limbs& b, size_t nq, Dividend kind) {
+    const size_t na = b.size() + nq;
+    Limbs a(na, 0);
+    switch (kind) {
+      case Dividend::kRandom:
+        return Random(na);
+      case Dividend::kAllOnes:
+        a.assign(na, kOnes);
+        return a;
+      case Dividend::kPowerOfBase:
+        a.back() = 1;
+        return a;
+      default:
+        break;
+    }
+    const Limbs q = Random(nq);
+    const Limbs& longer = b.size() >= nq ? b : q;
+    const Limbs& shorter = b.size() >= nq ? q : b;
+    mpn_mul(M(a), M(longer), static_cast<mp_size_t>(longer.size()), M(shorter),
+            static_cast<mp_size_t>(shorter.size()));
+    if (kind == Dividend::kJustBelow) {
+      mpn_sub_1(M(a), M(a), static_cast<mp_size_t>(na), 1);  // q is never zero here in practice
+    } else if (kind == Dividend::kTopRemainder) {
+      mpn_add(M(a), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(b.size()));
+      mpn_sub_1(M(a), M(a), static_cast<mp_size_t>(na), 1);
+    }
+    return a;
+  }
+
+ private:
+  std::mt19937_64 rng_{1998};
+};
+
+using Division = void (*)(std::span<k::Limb>, std::span<k::Limb>, std::span<const k::Limb>,
+                          std::span<const k::Limb>);
+
+template <size_t threshold>
+void Recursive(std::span<k::Limb> q, std::span<k::Limb> r, std::span<const k::Limb> a,
+               std::span<const k::Limb> b) {
+  if (b.size() == 1) {
+    k::DivModSchoolbook(q, r, a, b);
+    return;
+  }
+  dd::DivModScaled(q, r, a, b,
+                   [](std::span<k::Limb> qq, std::span<k::Limb> aa, std::span<const k::Limb> d) {
+                     return dd::DivRecursiveNorm(qq, aa, d, threshold);
+                   });
+}
+
+struct Named {
+  const char* name;
+  Division divide;
+};
+// The recursion at thresholds of 4 and 7 splits even the small operands down to two limbs, odd
+// halves included.
+constexpr Named kAlgorithms[] = {{"DivMod", k::DivMod},
+                                 {"schoolbook", k::DivModSchoolbook},
+                                 {"recursive/4", Recursive<4>},
+                                 {"recursive/7", Recursive<7>}};
+
+// Every algorithm's quotient and remainder equal GMP's.
+void ExpectAllMatchGmp(const Limbs& a, const Limbs& b, const std::string& what,
+                       bool schoolbook_too = true) {
+  const size_t na = a.size(), nb = b.size();
+  Limbs eq(na - nb + 1), er(nb);
+  mpn_tdiv_qr(M(eq), M(er), 0, M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
+  for (const auto& [name, divide] : kAlgorithms) {
+    if (!schoolbook_too && divide != k::DivMod) continue;
+    Limbs q(na - nb + 1, 0x5a5a), r(nb, 0x5a5a);
+    divide(q, r, a, b);
+    EXPECT_EQ(q, eq) << name << " quotient, " << what;
+    EXPECT_EQ(r, er) << name << " remainder, " << what;
+  }
+}
+
+std::string Shape(size_t nb, size_t nq, int divisor, int dividend) {
+  return "divisor " + std::to_string(nb) + " limbs (kind " + std::to_string(divisor) +
+         "), quotient " + std::to_string(nq) + " (kind " + std::to_string(dividend) + ")";
+}
+
+// Divisor and quotient lengths on both sides of the threshold and of the block sizes, each with
+// every kind of divisor and dividend.
+TEST(FastDivision, ShapesAroundTheThresholds) {
+  Source src;
+  const size_t divisor_lengths[] = {1, 2, 3, 5, 8, 13, T - 1, T, T + 1, 2 * T + 1, 3 * T + 7};
+  for (size_t nb : divisor_lengths) {
+    const size_t quotient_lengths[] = {1,  2,      3,      T - 1,      T,          T + 1,    nb - 1,
+                                       nb, nb + 1, 2 * nb, 2 * nb + 3, 3 * nb + 5, 2 * T + 3};
+    for (size_t nq : quotient_lengths) {
+      if (nq == 0) continue;
+      for (Divisor dk : kDivisors) {
+        for (Dividend ak : kDividends) {
+          const Limbs b = src.MakeDivisor(nb, dk);
+          const Limbs a = src.MakeDividend(b, nq, ak);
+          ExpectAllMatchGmp(a, b, Shape(nb, nq, static_cast<int>(dk), static_cast<int>(ak)));
+        }
+      }
+    }
+  }
+}
+
+// The dividend as short as the divisor, and dividends that are the divisor itself or one off it.
+TEST(FastDivision, QuotientOfZeroOrOne) {
+  Source src;
+  for (size_t nb : {size_t{2}, T, 3 * T}) {
+    for (Divisor dk : kDivisors) {
+      const Limbs b = src.MakeDivisor(nb, dk);
+      Limbs below = b, above = b;
+      mpn_sub_1(M(below), M(below), static_cast<mp_size_t>(nb), 1);
+      mpn_add_1(M(above), M(above), static_cast<mp_size_t>(nb), 1);  // b is never all ones here
+      const std::string what =
+          "divisor " + std::to_string(nb) + " kind " + std::to_string(static_cast<int>(dk));
+      ExpectAllMatchGmp(b, b, what);
+      ExpectAllMatchGmp(below, b, what + ", one less");
+      if (dk != Divisor::kAllOnes) ExpectAllMatchGmp(above, b, what + ", one more");
+      Limbs twice(nb + 1, 0);
+      twice[nb] = mpn_lshift(M(twice), M(b), static_cast<mp_size_t>(nb), 1);
+      ExpectAllMatchGmp(twice, b, what + ", twice");
+    }
+  }
+}
+
+// Long operands: balanced halves deep in the recursion, long quotients in blocks, short
+// divisors under long quotients and the reverse.
+TEST(FastDivision, LargeShapes) {
+  Source src;
+  const size_t s = kSanitized ? 4 : 1;
+  struct Case {
+    size_t nb, nq;
+  };
+  const Case cases[] = {
+      {6000 / s, 6000 / s}, {2000 / s, 2000 / s - 1}, {2001 / s, 2002 / s}, {500 / s, 5000 / s},
+      {1 + T, 8000 / s},    {1, 10000 / s},           {7, 10000 / s},       {4000 / s, 1},
+      {4000 / s, T + 3},    {3000 / s, 1500 / s}};
+  for (const auto& c : cases) {
+    for (Divisor dk : {Divisor::kRandom, Divisor::kTopHigh, Divisor::kAbovePowerOfTwo}) {
+      for (Dividend ak : {Dividend::kRandom, Dividend::kAllOnes, Dividend::kJustBelow}) {
+        const Limbs b = src.MakeDivisor(c.nb, dk);
+        const Limbs a = src.MakeDividend(b, c.nq, ak);
+        ExpectAllMatchGmp(a, b, Shape(c.nb, c.nq, static_cast<int>(dk), static_cast<int>(ak)),
+                          /*schoolbook_too=*/c.nb * c.nq <= 4'000'000 / s);
+      }
+    }
+  }
+}
+
+}  // namespace

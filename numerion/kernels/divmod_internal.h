@@ -1,0 +1,38 @@
+// Shared between the division algorithms: they work in place on a divisor whose top bit is set,
+// which is what makes quotient estimates from its top limbs at most a few units too large.
+#pragma once
+
+#include <cstddef>
+
+#include "numerion/kernels/limb.h"
+
+namespace bigarith::kernels {
+
+// Divisor length, and quotient length, in limbs from which the recursive division beats the
+// schoolbook. Measured with bench/fastdiv_bench.cpp (the Tune benchmarks) on the development
+// machine.
+inline constexpr size_t kDivRecursiveThreshold = 40;
+
+}  // namespace bigarith::kernels
+
+namespace bigarith::kernels::div_detail {
+
+// The contract both algorithms share: d.size() = n >= 1 with d's top bit set,
+// a.size() == q.size() + n. Sets q to the low q.size() limbs of a div d and returns the limb
+// above them (0 or 1); leaves a mod d in a.first(n) and garbage in the limbs above.
+
+// Schoolbook (divmod_schoolbook.cpp).
+Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d);
+
+// Recursive division on the fast products (divmod_bz.cpp); pieces with fewer than threshold
+// limbs of divisor or quotient go to the schoolbook. Allocates its work space.
+Limb DivRecursiveNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d,
+                      size_t threshold = kDivRecursiveThreshold);
+
+// q := a div b, r := a mod b with the contract of DivMod, b at least two limbs long: scales both
+// so b's top bit is set and hands them to divide.
+void DivModScaled(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> a,
+                  std::span<const Limb> b,
+                  Limb (*divide)(std::span<Limb>, std::span<Limb>, std::span<const Limb>));
+
+}  // namespace bigarith::kernels::div_detail
