@@ -7,6 +7,7 @@
 #include "numerion/BigLimbs.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/radix.h"
+#include "numerion/kernels/radix_fast.h"
 
 using bigarith::Limb;
 using bigarith::LoadLimbs;
@@ -45,6 +46,8 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
 
 std::string BigToDecimal(BigNum& p) {
   if (p.Size < 1) return {};
+  // p itself is never touched: its digits are read into limbs, zero bytes on top and all.
   std::vector<Limb> work = LoadLimbs(p);
+  if (kernels::NormLength(work) > kernels::kToDecimalFastLimbs) return kernels::ToDecimalFast(work);
   return kernels::ToDecimal(work);
 }

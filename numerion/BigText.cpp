@@ -7,6 +7,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/BigLimbs.h"
 #include "numerion/kernels/radix.h"
+#include "numerion/kernels/radix_fast.h"
 
 int32_t BigFromDecimal(std::string_view text, BigNum& num) {
   try {
@@ -14,8 +15,12 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
     const auto bad =
         std::find_if(text.begin(), text.end(), [](char c) { return c < '0' || c > '9'; });
     const auto digits = text.substr(0, static_cast<size_t>(bad - text.begin()));
-    // On a bad character num still gets the value of the digits before it.
-    bigarith::StoreNormalized(bigarith::kernels::FromDecimal(digits), num);
+    // On a bad character num still gets the value of the digits before it. Long texts are
+    // split on powers of ten; the one-limb-a-step reading is quicker below the threshold.
+    namespace k = bigarith::kernels;
+    bigarith::StoreNormalized(digits.size() > k::kFromDecimalFastDigits ? k::FromDecimalFast(digits)
+                                                                        : k::FromDecimal(digits),
+                              num);
     return bad == text.end() ? 0 : -2;
   } catch (const std::bad_alloc&) {
     return ENOMEM;

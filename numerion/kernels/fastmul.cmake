@@ -19,3 +19,9 @@ kit_add_test(NAME bigarith_radixfast_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/radix_fast_test.cpp
   LIBS bigarith ${KIT_GMP_LIBRARY}
   LABELS numerion)
+
+# The record-level decimal conversions on either side of the switch to the fast ones.
+kit_add_test(NAME bigarith_radix_gmp_test
+  SOURCES ${PROJECT_SOURCE_DIR}/numerion/tests/bigarith_radix_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)

@@ -72,6 +72,41 @@ TEST(Kernels, AddSubAgainstMpn) {
   }
 }
 
+// A carry or borrow that runs through every limb above b, or stops part way; the result
+// written over b, over a, and into a separate span whose limbs above b are copied.
+TEST(Kernels, AddSubCarryRunsAndAliasing) {
+  const k::Limb ones = ~k::Limb{0};
+  for (size_t na : {size_t{4}, size_t{7}, size_t{9}, size_t{40}}) {
+    for (size_t nb : {size_t{1}, size_t{4}, size_t{5}, na}) {
+      if (nb > na) continue;
+      for (size_t stop : {size_t{0}, nb, na / 2, na}) {
+        Limbs a(na, ones), b(nb, ones), zeros(na, 0);
+        if (stop < na) a[stop] = 5;
+        Limbs r(na, 42), expected(na);
+        SCOPED_TRACE(::testing::Message() << na << " by " << nb << " stop " << stop);
+        EXPECT_EQ(k::AddN(r, a, b), mpn_add(M(expected), M(a), na, M(b), nb));
+        EXPECT_EQ(r, expected);
+        r.assign(na, 42);
+        EXPECT_EQ(k::SubN(r, zeros, b), mpn_sub(M(expected), M(zeros), na, M(b), nb));
+        EXPECT_EQ(r, expected);
+        Limbs x = zeros;
+        if (stop < na) x[stop] = 5;
+        const Limbs x0 = x;
+        EXPECT_EQ(k::SubN(x, x, b), mpn_sub(M(expected), M(x0), na, M(b), nb));
+        EXPECT_EQ(x, expected);
+        if (nb == na) {
+          Limbs y = b;
+          EXPECT_EQ(k::AddN(y, a, y), mpn_add_n(M(expected), M(a), M(b), na));
+          EXPECT_EQ(y, expected);
+          y = b;
+          EXPECT_EQ(k::SubN(y, x0, y), mpn_sub_n(M(expected), M(x0), M(b), na));
+          EXPECT_EQ(y, expected);
+        }
+      }
+    }
+  }
+}
+
 TEST(Kernels, MulShiftAgainstMpn) {
   LimbSource src;
   for (size_t n : kLengths) {

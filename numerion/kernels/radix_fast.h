@@ -12,7 +12,7 @@
 namespace bigarith::kernels {
 
 // Texts up to this many digits, and numbers up to this many limbs, go the one-limb way.
-inline constexpr size_t kFromDecimalFastDigits = 19 * 64;
+inline constexpr size_t kFromDecimalFastDigits = 19 * 128;
 inline constexpr size_t kToDecimalFastLimbs = 32;
 
 // The value of digits, which must all be '0' to '9'; no zero limbs at the top (empty for zero).
