@@ -124,6 +124,7 @@ bool Wanted(std::string_view name) {
 // Times ours and GMP's, then checks that ours gave GMP's result.
 void Row(std::string_view name, std::string_view size, const std::function<void()>& ours,
          const std::function<void()>& gmp, const std::function<bool()>& agree) {
+  if (!Wanted(name)) return;
   const double a = Seconds(ours);
   const double b = Seconds(gmp);
   std::printf("%-24s %14s %12s %12s %8.2f%s\n", std::string(name).c_str(),
@@ -141,78 +142,58 @@ void DigitRows(size_t d) {
   RandomDigits(2 * d, wide);
   BigNum p, q, r;
   Mpz zp, zq, zr;
-  if (Wanted("product")) {
-    Row(
-        "product", size, [&] { BigMul(a.num, b.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, b.gmp.z); },
-        [&] { return Same(p, zp.z); });
-    Row(
-        "product 1:10", size, [&] { BigMul(a.num, small.num, p); },
-        [&] { mpz_mul(zp.z, a.gmp.z, small.gmp.z); }, [&] { return Same(p, zp.z); });
-  }
-  if (Wanted("square")) {
-    Row(
-        "square", size, [&] { BigMul(a.num, a.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, a.gmp.z); },
-        [&] { return Same(p, zp.z); });
-  }
-  if (Wanted("quotient")) {
-    Row(
-        "quotient+remainder 2n/n", size, [&] { BigDivMod(wide.num, a.num, q, r); },
-        [&] { mpz_tdiv_qr(zq.z, zr.z, wide.gmp.z, a.gmp.z); },
-        [&] { return Same(q, zq.z) && Same(r, zr.z); });
-  }
-  if (Wanted("decimal output")) {
-    std::string text;
-    std::vector<char> buf(d + 2);
-    Row(
-        "decimal output", size, [&] { text = BigToDecimal(a.num); },
-        [&] { mpz_get_str(buf.data(), 10, a.gmp.z); }, [&] { return text == a.text; });
-  }
-  if (Wanted("decimal input")) {
-    Row(
-        "decimal input", size, [&] { BigFromDecimal(a.text, p); },
-        [&] { mpz_set_str(zp.z, a.text.c_str(), 10); }, [&] { return Same(p, a.gmp.z); });
-  }
+  std::string text;
+  std::vector<char> buf(d + 2);
+  Row(
+      "product", size, [&] { BigMul(a.num, b.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, b.gmp.z); },
+      [&] { return Same(p, zp.z); });
+  Row(
+      "product 1:10", size, [&] { BigMul(a.num, small.num, p); },
+      [&] { mpz_mul(zp.z, a.gmp.z, small.gmp.z); }, [&] { return Same(p, zp.z); });
+  Row(
+      "square", size, [&] { BigMul(a.num, a.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, a.gmp.z); },
+      [&] { return Same(p, zp.z); });
+  Row(
+      "quotient+remainder 2n/n", size, [&] { BigDivMod(wide.num, a.num, q, r); },
+      [&] { mpz_tdiv_qr(zq.z, zr.z, wide.gmp.z, a.gmp.z); },
+      [&] { return Same(q, zq.z) && Same(r, zr.z); });
+  Row(
+      "decimal output", size, [&] { text = BigToDecimal(a.num); },
+      [&] { mpz_get_str(buf.data(), 10, a.gmp.z); }, [&] { return text == a.text; });
+  Row(
+      "decimal input", size, [&] { BigFromDecimal(a.text, p); },
+      [&] { mpz_set_str(zp.z, a.text.c_str(), 10); }, [&] { return Same(p, a.gmp.z); });
 }
 
 void ModularRows() {
-  if (Wanted("modular power")) {
-    for (size_t bits : {256, 1024, 2048, 4096}) {
-      Operand a, e, m;
-      RandomBits(bits, false, a);
-      RandomBits(bits, false, e);
-      RandomBits(bits, true, m);
-      BigNum d;
-      Mpz zd;
-      Row(
-          "modular power", std::to_string(bits) + " bits",
-          [&] { BigPowMod(a.num, e.num, m.num, d); },
-          [&] { mpz_powm(zd.z, a.gmp.z, e.gmp.z, m.gmp.z); }, [&] { return Same(d, zd.z); });
-    }
-  }
-  Operand prime;
-  {
-    Operand seed;
-    RandomBits(2048, true, seed);
-    Mpz z;
-    mpz_nextprime(z.z, seed.gmp.z);
-    FromText(GmpDecimal(z.z), prime);
-  }
-  if (Wanted("inverse")) {
-    Operand a;
-    RandomBits(2040, false, a);
-    BigNum x;
-    Mpz zx;
+  for (size_t bits : {256, 1024, 2048, 4096}) {
+    Operand a, e, m;
+    RandomBits(bits, false, a);
+    RandomBits(bits, false, e);
+    RandomBits(bits, true, m);
+    BigNum d;
+    Mpz zd;
     Row(
-        "inverse", "2048 bits", [&] { BigModInverse(a.num, prime.num, x); },
-        [&] { mpz_invert(zx.z, a.gmp.z, prime.gmp.z); }, [&] { return Same(x, zx.z); });
+        "modular power", std::to_string(bits) + " bits", [&] { BigPowMod(a.num, e.num, m.num, d); },
+        [&] { mpz_powm(zd.z, a.gmp.z, e.gmp.z, m.gmp.z); }, [&] { return Same(d, zd.z); });
   }
-  if (Wanted("primality")) {
-    bool ours = false;
-    int gmp = 0;
-    Row(
-        "primality, 5 trials", "2048-bit prime", [&] { ours = IsProbablePrime(prime.num, 5); },
-        [&] { gmp = mpz_probab_prime_p(prime.gmp.z, 5); }, [&] { return ours && gmp != 0; });
-  }
+  Operand seed, prime, a;
+  RandomBits(2048, true, seed);
+  Mpz z;
+  mpz_nextprime(z.z, seed.gmp.z);
+  FromText(GmpDecimal(z.z), prime);
+  RandomBits(2040, false, a);
+  BigNum x;
+  Mpz zx;
+  Row(
+      "inverse", "2048 bits", [&] { BigModInverse(a.num, prime.num, x); },
+      [&] { mpz_invert(zx.z, a.gmp.z, prime.gmp.z); }, [&] { return Same(x, zx.z); });
+  // GMP's test with 5 runs its own probable-prime test; ours is five strong-pseudoprime trials.
+  bool ours = false;
+  int gmp = 0;
+  Row(
+      "primality, 5 trials", "2048-bit prime", [&] { ours = IsProbablePrime(prime.num, 5); },
+      [&] { gmp = mpz_probab_prime_p(prime.gmp.z, 5); }, [&] { return ours && gmp != 0; });
 }
 
 // 2^10,000,000 as the power command computes it, then its 3,010,300 decimal digits.
@@ -222,21 +203,17 @@ void PowerRows() {
   FromText("10000000", e);
   BigNum c;
   Mpz zc;
-  if (Wanted("power")) {
-    Row(
-        "C = A^B", "2^10,000,000", [&] { BigPow(two.num, e.num, c); },
-        [&] { mpz_pow_ui(zc.z, two.gmp.z, 10'000'000); }, [&] { return Same(c, zc.z); });
-  }
-  if (Wanted("printed")) {
-    if (c.Size < 1) BigPow(two.num, e.num, c);
-    mpz_ui_pow_ui(zc.z, 2, 10'000'000);
-    std::string text;
-    std::vector<char> buf(3'010'300 + 2);
-    Row(
-        "  printed in decimal", "3,010,300 digits", [&] { text = BigToDecimal(c); },
-        [&] { mpz_get_str(buf.data(), 10, zc.z); },
-        [&] { return text == std::string_view(buf.data()); });
-  }
+  Row(
+      "C = A^B", "2^10,000,000", [&] { BigPow(two.num, e.num, c); },
+      [&] { mpz_pow_ui(zc.z, two.gmp.z, 10'000'000); }, [&] { return Same(c, zc.z); });
+  if (c.Size < 1) BigPow(two.num, e.num, c);
+  mpz_ui_pow_ui(zc.z, 2, 10'000'000);
+  std::string text;
+  std::vector<char> buf(3'010'300 + 2);
+  Row(
+      "  printed in decimal", "3,010,300 digits", [&] { text = BigToDecimal(c); },
+      [&] { mpz_get_str(buf.data(), 10, zc.z); },
+      [&] { return text == std::string_view(buf.data()); });
 }
 
 }  // namespace

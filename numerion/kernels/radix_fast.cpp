@@ -6,6 +6,7 @@
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/mul_fast.h"
 #include "numerion/kernels/radix.h"
+#include "numerion/kernels/shift.h"
 
 namespace bigarith::kernels {
 
@@ -18,6 +19,21 @@ using Limbs = std::vector<Limb>;
 const Limbs& PowerOfTen(size_t k) {
   thread_local std::vector<Limbs> powers;
   if (powers.empty()) powers.push_back({kDecimalChunk});
+  while (powers.size() <= k) {
+    const Limbs& last = powers.back();
+    Limbs sq(2 * last.size());
+    SqrFast(sq, last);
+    sq.resize(NormLength(sq));
+    powers.push_back(std::move(sq));
+  }
+  return powers[k];
+}
+
+// 5^(19 2^k) for k = 0, 1, ...: reading multiplies by the odd part of the power of ten and
+// shifts for the rest, a product with an operand about 0.7 times as long.
+const Limbs& PowerOfFive(size_t k) {
+  thread_local std::vector<Limbs> powers;
+  if (powers.empty()) powers.push_back({19'073'486'328'125ULL});  // 5^19
   while (powers.size() <= k) {
     const Limbs& last = powers.back();
     Limbs sq(2 * last.size());
@@ -42,18 +58,22 @@ Limbs Parse(std::string_view digits) {
   const size_t low_digits = BlockDigits(k);
   const Limbs high = Parse(digits.substr(0, digits.size() - low_digits));
   const Limbs low = Parse(digits.substr(digits.size() - low_digits));
-  const Limbs& p = PowerOfTen(k);
-  Limbs r(high.size() + p.size() + 1, 0);
+  // high 10^low_digits = (high 5^low_digits) 2^low_digits.
+  const Limbs& f = PowerOfFive(k);
+  const size_t limb_shift = low_digits / kLimbBits;
+  const int bit_shift = static_cast<int>(low_digits % kLimbBits);
+  Limbs r(limb_shift + high.size() + f.size() + 1, 0);
   if (!high.empty()) {
-    const std::span<Limb> prod = std::span(r).first(high.size() + p.size());
-    if (high.size() >= p.size()) {
-      MulFast(prod, high, p);
+    const std::span<Limb> prod = std::span(r).subspan(limb_shift, high.size() + f.size());
+    if (high.size() >= f.size()) {
+      MulFast(prod, high, f);
     } else {
-      MulFast(prod, p, high);
+      MulFast(prod, f, high);
     }
+    if (bit_shift != 0) r.back() = LShift(prod, prod, bit_shift);
   }
-  // low < 10^low_digits = p, so it is no longer than p.
-  assert(low.size() <= p.size());
+  // low < 10^low_digits < 2^(64 (limb_shift + 1)) 5^low_digits: no longer than r.
+  assert(low.size() <= r.size());
   [[maybe_unused]] const Limb carry = AddN(r, r, low);
   assert(carry == 0);
   r.resize(NormLength(r));

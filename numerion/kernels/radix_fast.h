@@ -1,5 +1,6 @@
 // Conversion between decimal text and limbs in subquadratic time: divide and conquer on cached
-// powers of ten 10^(19 2^k), with the one-limb-per-step conversion (radix.h) for short pieces.
+// powers of ten 10^(19 2^k) (reading multiplies by their odd parts 5^(19 2^k) and shifts), with
+// the one-limb-per-step conversion (radix.h) for short pieces.
 // Same results as FromDecimal and ToDecimal.
 #pragma once
 
@@ -11,7 +12,8 @@
 
 namespace bigarith::kernels {
 
-// Texts up to this many digits, and numbers up to this many limbs, go the one-limb way.
+// Texts up to this many digits, and numbers up to this many limbs, go the one-limb way (placed
+// with fastmul_bench --benchmark_filter=Decimal; the record procedures switch at the same sizes).
 inline constexpr size_t kFromDecimalFastDigits = 19 * 128;
 inline constexpr size_t kToDecimalFastLimbs = 32;
 
