@@ -134,16 +134,29 @@ void Recursive(std::span<k::Limb> q, std::span<k::Limb> r, std::span<const k::Li
                    });
 }
 
+template <size_t base>
+void Newton(std::span<k::Limb> q, std::span<k::Limb> r, std::span<const k::Limb> a,
+            std::span<const k::Limb> b) {
+  if (b.size() == 1) {
+    k::DivModSchoolbook(q, r, a, b);
+    return;
+  }
+  dd::DivModScaled(q, r, a, b,
+                   [](std::span<k::Limb> qq, std::span<k::Limb> aa, std::span<const k::Limb> d) {
+                     return dd::DivNewtonNorm(qq, aa, d, base);
+                   });
+}
+
 struct Named {
   const char* name;
   Division divide;
 };
 // The recursion at thresholds of 4 and 7 splits even the small operands down to two limbs, odd
-// halves included.
-constexpr Named kAlgorithms[] = {{"DivMod", k::DivMod},
-                                 {"schoolbook", k::DivModSchoolbook},
-                                 {"recursive/4", Recursive<4>},
-                                 {"recursive/7", Recursive<7>}};
+// halves included; the reciprocal from two or three exact limbs takes every step of the
+// iteration at small sizes.
+constexpr Named kAlgorithms[] = {{"DivMod", k::DivMod},         {"schoolbook", k::DivModSchoolbook},
+                                 {"recursive/4", Recursive<4>}, {"recursive/7", Recursive<7>},
+                                 {"newton/2", Newton<2>},       {"newton/3", Newton<3>}};
 
 // Every algorithm's quotient and remainder equal GMP's.
 void ExpectAllMatchGmp(const Limbs& a, const Limbs& b, const std::string& what,
@@ -227,6 +240,27 @@ TEST(FastDivision, LargeShapes) {
         ExpectAllMatchGmp(a, b, Shape(c.nb, c.nq, static_cast<int>(dk), static_cast<int>(ak)),
                           /*schoolbook_too=*/c.nb * c.nq <= 4'000'000 / s);
       }
+    }
+  }
+}
+
+// The dispatch one limb either side of where the reciprocal takes over: quotients about as long
+// as the divisor, and at least twice as long.
+TEST(FastDivision, AroundTheReciprocalThresholds) {
+  Source src;
+  const size_t nt = k::kDivNewtonThreshold, ut = k::kDivNewtonUnbalancedThreshold;
+  struct Case {
+    size_t nb, nq;  // the quotient has nq + 1 limbs, its top one possibly zero
+  };
+  const Case cases[] = {{ut - 1, 2 * ut - 2}, {ut, 2 * ut - 1}, {ut, 2 * ut - 2},
+                        {nt - 1, nt - 1},     {nt, nt - 1},     {nt, nt - 2}};
+  for (const auto& c : cases) {
+    for (const auto& [dk, ak] : {std::pair(Divisor::kRandom, Dividend::kRandom),
+                                 std::pair(Divisor::kTopHigh, Dividend::kJustBelow)}) {
+      const Limbs b = src.MakeDivisor(c.nb, dk);
+      const Limbs a = src.MakeDividend(b, c.nq, ak);
+      ExpectAllMatchGmp(a, b, Shape(c.nb, c.nq, static_cast<int>(dk), static_cast<int>(ak)),
+                        /*schoolbook_too=*/false);
     }
   }
 }
