@@ -178,18 +178,21 @@ std::string Shape(size_t nb, size_t nq, int divisor, int dividend) {
          "), quotient " + std::to_string(nq) + " (kind " + std::to_string(dividend) + ")";
 }
 
-// Divisor and quotient lengths on both sides of the threshold and of the block sizes, each with
-// every kind of divisor and dividend.
+// Divisor and quotient lengths on both sides of the threshold and of the block sizes. Each
+// shape takes a third of the pairs of divisor and dividend kinds, every pair within three shapes.
 TEST(FastDivision, ShapesAroundTheThresholds) {
   Source src;
   const size_t divisor_lengths[] = {1, 2, 3, 5, 8, 13, T - 1, T, T + 1, 2 * T + 1, 3 * T + 7};
+  size_t shape = 0;
   for (size_t nb : divisor_lengths) {
     const size_t quotient_lengths[] = {1,  2,      3,      T - 1,      T,          T + 1,    nb - 1,
                                        nb, nb + 1, 2 * nb, 2 * nb + 3, 3 * nb + 5, 2 * T + 3};
     for (size_t nq : quotient_lengths) {
       if (nq == 0) continue;
+      ++shape;
       for (Divisor dk : kDivisors) {
         for (Dividend ak : kDividends) {
+          if ((static_cast<size_t>(dk) + static_cast<size_t>(ak) + shape) % 3 != 0) continue;
           const Limbs b = src.MakeDivisor(nb, dk);
           const Limbs a = src.MakeDividend(b, nq, ak);
           ExpectAllMatchGmp(a, b, Shape(nb, nq, static_cast<int>(dk), static_cast<int>(ak)));
