@@ -3,6 +3,7 @@
 // recursion at limb sizes (the Tune benchmarks) for placing the threshold.
 //   fastdiv_bench --benchmark_filter='Digits'   the comparison with GMP
 //   fastdiv_bench --benchmark_filter='Tune'     the algorithms side by side
+//   fastdiv_bench --benchmark_filter='Small'    BigMul's record overhead at small sizes
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
@@ -172,5 +173,33 @@ BENCHMARK(BM_TuneNewton<500>)->Name("Tune/Newton/base500")->Apply(NewtonSizes);
 BENCHMARK(BM_TuneNewton<1000>)->Name("Tune/Newton/base1000")->Apply(NewtonSizes);
 BENCHMARK(BM_TuneNewton<2000>)->Name("Tune/Newton/base2000")->Apply(NewtonSizes);
 BENCHMARK(BM_TuneNewton<4000>)->Name("Tune/Newton/base4000")->Apply(NewtonSizes);
+
+// The record product beside the integer one at the sizes where conversions and allocations
+// could outweigh the arithmetic.
+template <bool gmp>
+void BM_SmallBigMul(benchmark::State& state) {
+  const size_t n = LimbsForDigits(state.range(0));
+  const Limbs x = Random(n, 6), y = Random(n, 7);
+  if constexpr (gmp) {
+    mpz_t a, b, p;
+    mpz_inits(a, b, p, nullptr);
+    mpz_import(a, x.size(), -1, sizeof(k::Limb), 0, 0, x.data());
+    mpz_import(b, y.size(), -1, sizeof(k::Limb), 0, 0, y.data());
+    for (auto _ : state) {
+      mpz_mul(p, a, b);
+      benchmark::ClobberMemory();
+    }
+    mpz_clears(a, b, p, nullptr);
+  } else {
+    BigNum a = RecordOf(x), b = RecordOf(y), p;
+    for (auto _ : state) {
+      BigMul(a, b, p);
+      benchmark::DoNotOptimize(p.Digits.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+BENCHMARK(BM_SmallBigMul<false>)->Name("Small/BigMul/ours")->Arg(20)->Arg(100)->Arg(300);
+BENCHMARK(BM_SmallBigMul<true>)->Name("Small/BigMul/mpz")->Arg(20)->Arg(100)->Arg(300);
 
 }  // namespace
