@@ -6,6 +6,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/BigLimbs.h"
 #include "numerion/kernels/divmod.h"
+#include "numerion/kernels/limb_buffer.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/radix_fast.h"
 
@@ -29,10 +30,13 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
       Q.Digits[0] = 1;
       return 0;
     }
-    const std::vector<Limb> a = LoadLimbs(A);
-    const std::vector<Limb> b = LoadLimbs(B);
-    std::vector<Limb> q(a.size() - b.size() + 1);
-    std::vector<Limb> r(b.size());
+    const size_t na = kernels::LimbsForBytes(static_cast<size_t>(A.Size));
+    const size_t nb = kernels::LimbsForBytes(static_cast<size_t>(B.Size));
+    kernels::LimbBuffer<64> work(2 * na + nb + 1);
+    const std::span<Limb> a = work.Take(na), b = work.Take(nb);
+    const std::span<Limb> q = work.Take(na - nb + 1), r = work.Take(nb);
+    kernels::BytesToLimbs(A.Digits, a);
+    kernels::BytesToLimbs(B.Digits, b);
     kernels::DivMod(q, r, a, b);
     bigarith::StoreNormalized(q, Q);
     bigarith::StoreNormalized(r, R);

@@ -10,6 +10,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/BigLimbs.h"
 #include "numerion/MemoryBudget.h"
+#include "numerion/kernels/limb_buffer.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/pow.h"
 #include "numerion/kernels/shift.h"
@@ -39,6 +40,27 @@ long double Log2Above(std::span<const Limb> a) {
 }  // namespace
 
 int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
+  // Small operands stay on the stack: there the allocations cost more than the product.
+  constexpr size_t kSmallLimbs = 16;
+  const size_t la = kernels::LimbsForBytes(static_cast<size_t>(A.Size));
+  const size_t lb = kernels::LimbsForBytes(static_cast<size_t>(B.Size));
+  if (la <= kSmallLimbs && lb <= kSmallLimbs) {
+    kernels::LimbBuffer<4 * kSmallLimbs> work(2 * (la + lb));
+    const std::span<Limb> a = work.Take(la);
+    kernels::BytesToLimbs(A.Digits, a);
+    const bool square = &A == &B;
+    const std::span<Limb> b = square ? a : work.Take(lb);
+    if (!square) kernels::BytesToLimbs(B.Digits, b);
+    const size_t na = kernels::NormLength(a), nb = kernels::NormLength(b);
+    if (na == 0 || nb == 0) {
+      SetSmall(P, 0);
+      return 0;
+    }
+    const std::span<Limb> product = work.Take(na + nb);
+    kernels::Mul(product, a.first(na), b.first(nb));
+    bigarith::StoreNormalized(product, P);
+    return 0;
+  }
   const std::vector<Limb> a = LoadLimbs(A);
   const size_t na = kernels::NormLength(a);
   const bool square = &A == &B;

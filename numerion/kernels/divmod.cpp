@@ -13,6 +13,15 @@ void DivMod(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> a,
     DivModSchoolbook(q, r, a, b);
     return;
   }
+  // A long quotient shares one reciprocal of a long divisor between its blocks.
+  if ((n >= kDivNewtonThreshold && q.size() >= n) ||
+      (n >= kDivNewtonUnbalancedThreshold && q.size() >= 2 * n)) {
+    div_detail::DivModScaled(q, r, a, b,
+                             [](std::span<Limb> qq, std::span<Limb> aa, std::span<const Limb> d) {
+                               return div_detail::DivNewtonNorm(qq, aa, d);
+                             });
+    return;
+  }
   div_detail::DivModScaled(q, r, a, b,
                            [](std::span<Limb> qq, std::span<Limb> aa, std::span<const Limb> d) {
                              return div_detail::DivRecursiveNorm(qq, aa, d);

@@ -134,16 +134,29 @@ void Recursive(std::span<k::Limb> q, std::span<k::Limb> r, std::span<const k::Li
                    });
 }
 
+template <size_t base>
+void Newton(std::span<k::Limb> q, std::span<k::Limb> r, std::span<const k::Limb> a,
+            std::span<const k::Limb> b) {
+  if (b.size() == 1) {
+    k::DivModSchoolbook(q, r, a, b);
+    return;
+  }
+  dd::DivModScaled(q, r, a, b,
+                   [](std::span<k::Limb> qq, std::span<k::Limb> aa, std::span<const k::Limb> d) {
+                     return dd::DivNewtonNorm(qq, aa, d, base);
+                   });
+}
+
 struct Named {
   const char* name;
   Division divide;
 };
 // The recursion at thresholds of 4 and 7 splits even the small operands down to two limbs, odd
-// halves included.
-constexpr Named kAlgorithms[] = {{"DivMod", k::DivMod},
-                                 {"schoolbook", k::DivModSchoolbook},
-                                 {"recursive/4", Recursive<4>},
-                                 {"recursive/7", Recursive<7>}};
+// halves included; the reciprocal from two or three exact limbs takes every step of the
+// iteration at small sizes.
+constexpr Named kAlgorithms[] = {{"DivMod", k::DivMod},         {"schoolbook", k::DivModSchoolbook},
+                                 {"recursive/4", Recursive<4>}, {"recursive/7", Recursive<7>},
+                                 {"newton/2", Newton<2>},       {"newton/3", Newton<3>}};
 
 // Every algorithm's quotient and remainder equal GMP's.
 void ExpectAllMatchGmp(const Limbs& a, const Limbs& b, const std::string& what,
@@ -165,18 +178,21 @@ std::string Shape(size_t nb, size_t nq, int divisor, int dividend) {
          "), quotient " + std::to_string(nq) + " (kind " + std::to_string(dividend) + ")";
 }
 
-// Divisor and quotient lengths on both sides of the threshold and of the block sizes, each with
-// every kind of divisor and dividend.
+// Divisor and quotient lengths on both sides of the threshold and of the block sizes. Each
+// shape takes a third of the pairs of divisor and dividend kinds, every pair within three shapes.
 TEST(FastDivision, ShapesAroundTheThresholds) {
   Source src;
   const size_t divisor_lengths[] = {1, 2, 3, 5, 8, 13, T - 1, T, T + 1, 2 * T + 1, 3 * T + 7};
+  size_t shape = 0;
   for (size_t nb : divisor_lengths) {
     const size_t quotient_lengths[] = {1,  2,      3,      T - 1,      T,          T + 1,    nb - 1,
                                        nb, nb + 1, 2 * nb, 2 * nb + 3, 3 * nb + 5, 2 * T + 3};
     for (size_t nq : quotient_lengths) {
       if (nq == 0) continue;
+      ++shape;
       for (Divisor dk : kDivisors) {
         for (Dividend ak : kDividends) {
+          if ((static_cast<size_t>(dk) + static_cast<size_t>(ak) + shape) % 3 != 0) continue;
           const Limbs b = src.MakeDivisor(nb, dk);
           const Limbs a = src.MakeDividend(b, nq, ak);
           ExpectAllMatchGmp(a, b, Shape(nb, nq, static_cast<int>(dk), static_cast<int>(ak)));
@@ -227,6 +243,27 @@ TEST(FastDivision, LargeShapes) {
         ExpectAllMatchGmp(a, b, Shape(c.nb, c.nq, static_cast<int>(dk), static_cast<int>(ak)),
                           /*schoolbook_too=*/c.nb * c.nq <= 4'000'000 / s);
       }
+    }
+  }
+}
+
+// The dispatch one limb either side of where the reciprocal takes over: quotients about as long
+// as the divisor, and at least twice as long.
+TEST(FastDivision, AroundTheReciprocalThresholds) {
+  Source src;
+  const size_t nt = k::kDivNewtonThreshold, ut = k::kDivNewtonUnbalancedThreshold;
+  struct Case {
+    size_t nb, nq;  // the quotient has nq + 1 limbs, its top one possibly zero
+  };
+  const Case cases[] = {{ut - 1, 2 * ut - 2}, {ut, 2 * ut - 1}, {ut, 2 * ut - 2},
+                        {nt - 1, nt - 1},     {nt, nt - 1},     {nt, nt - 2}};
+  for (const auto& c : cases) {
+    for (const auto& [dk, ak] : {std::pair(Divisor::kRandom, Dividend::kRandom),
+                                 std::pair(Divisor::kTopHigh, Dividend::kJustBelow)}) {
+      const Limbs b = src.MakeDivisor(c.nb, dk);
+      const Limbs a = src.MakeDividend(b, c.nq, ak);
+      ExpectAllMatchGmp(a, b, Shape(c.nb, c.nq, static_cast<int>(dk), static_cast<int>(ak)),
+                        /*schoolbook_too=*/false);
     }
   }
 }

@@ -11,7 +11,14 @@ namespace bigarith::kernels {
 // Divisor length, and quotient length, in limbs from which the recursive division beats the
 // schoolbook. Measured with bench/fastdiv_bench.cpp (the Tune benchmarks) on the development
 // machine.
-inline constexpr size_t kDivRecursiveThreshold = 40;
+inline constexpr size_t kDivRecursiveThreshold = 64;
+// Divisor lengths from which the quotient is found with a reciprocal when it is at least as
+// long as the divisor, and when it is at least twice as long (its blocks then share the
+// reciprocal); below them, the recursion. Reciprocals of up to kDivReciprocalBase limbs come
+// exactly from the recursion.
+inline constexpr size_t kDivNewtonThreshold = 8000;
+inline constexpr size_t kDivNewtonUnbalancedThreshold = 2500;
+inline constexpr size_t kDivReciprocalBase = 1000;
 
 }  // namespace bigarith::kernels
 
@@ -28,6 +35,11 @@ Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Lim
 // limbs of divisor or quotient go to the schoolbook. Allocates its work space.
 Limb DivRecursiveNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d,
                       size_t threshold = kDivRecursiveThreshold);
+
+// Division by a reciprocal (divmod_newton.cpp); reciprocals of up to base limbs come exactly
+// from the recursion. Allocates its work space.
+Limb DivNewtonNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d,
+                   size_t base = kDivReciprocalBase);
 
 // q := a div b, r := a mod b with the contract of DivMod, b at least two limbs long: scales both
 // so b's top bit is set and hands them to divide.

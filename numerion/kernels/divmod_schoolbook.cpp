@@ -1,10 +1,10 @@
 #include <bit>
-#include <vector>
 
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/div1.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
+#include "numerion/kernels/limb_buffer.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
@@ -81,13 +81,14 @@ void DivModScaled(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> a,
   // Scaling both by 2^s leaves the quotient as it is and scales the remainder; the extra top
   // limb keeps the scaled dividend's quotient within q.
   const int s = std::countl_zero(b[n - 1]);
-  std::vector<Limb> vn(n);
-  std::vector<Limb> un(a.size() + 1);
+  LimbBuffer<64> work(n + a.size() + 1);
+  const std::span<Limb> vn = work.Take(n);
+  const std::span<Limb> un = work.Take(a.size() + 1);
   LShift(vn, b, s);
-  un[a.size()] = LShift(std::span(un).first(a.size()), a, s);
+  un[a.size()] = LShift(un.first(a.size()), a, s);
   [[maybe_unused]] const Limb qh = divide(q, un, vn);
   assert(qh == 0);
-  RShift(r, std::span(un).first(n), s);
+  RShift(r, un.first(n), s);
 }
 
 }  // namespace div_detail

@@ -1,6 +1,7 @@
 # Recursive division beside the schoolbook, and their checks against GMP (test-only).
 target_sources(bigarith PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/divmod_bz.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/divmod_newton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/divmod_schoolbook.cpp
 )
 

@@ -1,0 +1,205 @@
+// DivMod and BigDivMod beside GMP's mpn_tdiv_qr and mpz_tdiv_qr on the same operands, by decimal
+// size of the divisor (dividends twice or ten times as long); and the schoolbook against the
+// recursion at limb sizes (the Tune benchmarks) for placing the threshold.
+//   fastdiv_bench --benchmark_filter='Digits'   the comparison with GMP
+//   fastdiv_bench --benchmark_filter='Tune'     the algorithms side by side
+//   fastdiv_bench --benchmark_filter='Small'    BigMul's record overhead at small sizes
+#include <benchmark/benchmark.h>
+#include <gmp.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "numerion/BigArith.h"
+#include "numerion/kernels/divmod.h"
+#include "numerion/kernels/divmod_internal.h"
+
+namespace k = bigarith::kernels;
+namespace dd = bigarith::kernels::div_detail;
+using Limbs = std::vector<k::Limb>;
+
+namespace {
+
+Limbs Random(size_t n, uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  Limbs v(n);
+  for (auto& x : v) x = rng();
+  if (v.back() == 0) v.back() = 1;
+  return v;
+}
+
+size_t LimbsForDigits(int64_t digits) {
+  return static_cast<size_t>(std::ceil(static_cast<double>(digits) * std::log2(10.0) / 64));
+}
+
+mp_limb_t* M(Limbs& v) {
+  return reinterpret_cast<mp_limb_t*>(v.data());
+}
+const mp_limb_t* M(const Limbs& v) {
+  return reinterpret_cast<const mp_limb_t*>(v.data());
+}
+
+void DigitSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t digits : {20, 100, 1'000, 10'000, 100'000, 1'000'000}) b->Arg(digits);
+  b->Unit(benchmark::kMicrosecond);
+}
+
+// A divisor of the given digits and a dividend ratio times as long.
+struct Operands {
+  Operands(int64_t digits, int ratio)
+      : b(Random(LimbsForDigits(digits), 2)), a(Random(LimbsForDigits(digits * ratio), 1)) {}
+  Limbs b, a;
+};
+
+template <int ratio, bool gmp>
+void BM_DigitsDivMod(benchmark::State& state) {
+  const Operands op(state.range(0), ratio);
+  const size_t na = op.a.size(), nb = op.b.size();
+  Limbs q(na - nb + 1), r(nb);
+  for (auto _ : state) {
+    if constexpr (gmp) {
+      mpn_tdiv_qr(M(q), M(r), 0, M(op.a), static_cast<mp_size_t>(na), M(op.b),
+                  static_cast<mp_size_t>(nb));
+    } else {
+      k::DivMod(q, r, op.a, op.b);
+    }
+    benchmark::DoNotOptimize(q.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DigitsDivMod<2, false>)->Name("Digits/DivMod/ours")->Apply(DigitSizes);
+BENCHMARK(BM_DigitsDivMod<2, true>)->Name("Digits/DivMod/gmp")->Apply(DigitSizes);
+BENCHMARK(BM_DigitsDivMod<10, false>)->Name("Digits/DivMod10to1/ours")->Apply(DigitSizes);
+BENCHMARK(BM_DigitsDivMod<10, true>)->Name("Digits/DivMod10to1/gmp")->Apply(DigitSizes);
+
+BigNum RecordOf(const Limbs& v) {
+  BigNum n;
+  BigAlloc(n, static_cast<int32_t>(v.size() * sizeof(k::Limb)));
+  k::LimbsToBytes(v, n.Digits);
+  BigTrim(n);
+  return n;
+}
+
+// The record procedure against the integer one: both convert, allocate and normalize.
+template <bool gmp>
+void BM_DigitsBigDivMod(benchmark::State& state) {
+  const Operands op(state.range(0), 2);
+  if constexpr (gmp) {
+    mpz_t a, b, q, r;
+    mpz_inits(a, b, q, r, nullptr);
+    mpz_import(a, op.a.size(), -1, sizeof(k::Limb), 0, 0, op.a.data());
+    mpz_import(b, op.b.size(), -1, sizeof(k::Limb), 0, 0, op.b.data());
+    for (auto _ : state) {
+      mpz_tdiv_qr(q, r, a, b);
+      benchmark::ClobberMemory();
+    }
+    mpz_clears(a, b, q, r, nullptr);
+  } else {
+    BigNum a = RecordOf(op.a), b = RecordOf(op.b), q, r;
+    for (auto _ : state) {
+      BigDivMod(a, b, q, r);
+      benchmark::DoNotOptimize(q.Digits.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+BENCHMARK(BM_DigitsBigDivMod<false>)->Name("Digits/BigDivMod/ours")->Apply(DigitSizes);
+BENCHMARK(BM_DigitsBigDivMod<true>)->Name("Digits/BigDivMod/mpz")->Apply(DigitSizes);
+
+// --- Tuning: 2n limbs by n, top bit of the divisor set, each algorithm on its own.
+
+void TuneSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {16, 24, 32, 40, 48, 64, 80, 96, 128, 192, 256, 512}) b->Arg(n);
+}
+
+template <size_t threshold>
+void BM_TuneDivide(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  Limbs d = Random(n, 4);
+  d.back() |= k::Limb{1} << 63;
+  const Limbs a0 = Random(2 * n, 5);
+  Limbs a(2 * n), q(n);
+  for (auto _ : state) {
+    a = a0;
+    if constexpr (threshold == 0) {
+      dd::DivSchoolbookNorm(q, a, d);
+    } else {
+      dd::DivRecursiveNorm(q, a, d, threshold);
+    }
+    benchmark::DoNotOptimize(q.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TuneDivide<0>)->Name("Tune/Div/schoolbook")->Apply(TuneSizes);
+BENCHMARK(BM_TuneDivide<16>)->Name("Tune/Div/recursive16")->Apply(TuneSizes);
+BENCHMARK(BM_TuneDivide<24>)->Name("Tune/Div/recursive24")->Apply(TuneSizes);
+BENCHMARK(BM_TuneDivide<32>)->Name("Tune/Div/recursive32")->Apply(TuneSizes);
+BENCHMARK(BM_TuneDivide<48>)->Name("Tune/Div/recursive48")->Apply(TuneSizes);
+BENCHMARK(BM_TuneDivide<64>)->Name("Tune/Div/recursive64")->Apply(TuneSizes);
+BENCHMARK(BM_TuneDivide<96>)->Name("Tune/Div/recursive96")->Apply(TuneSizes);
+
+// The recursion against the reciprocal, whose own shortest reciprocals come from the recursion
+// up to base limbs; q_over_n quotient limbs per divisor limb.
+void NewtonSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {1000, 2000, 5000, 10000, 20000, 50000}) {
+    for (int64_t ratio : {1, 3}) b->Args({n, ratio});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+
+template <size_t base>
+void BM_TuneNewton(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const size_t m = n * static_cast<size_t>(state.range(1));
+  Limbs d = Random(n, 4);
+  d.back() |= k::Limb{1} << 63;
+  const Limbs a0 = Random(n + m, 5);
+  Limbs a(n + m), q(m);
+  for (auto _ : state) {
+    a = a0;
+    if constexpr (base == 0) {
+      dd::DivRecursiveNorm(q, a, d);
+    } else {
+      dd::DivNewtonNorm(q, a, d, base);
+    }
+    benchmark::DoNotOptimize(q.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TuneNewton<0>)->Name("Tune/Newton/recursive")->Apply(NewtonSizes);
+BENCHMARK(BM_TuneNewton<250>)->Name("Tune/Newton/base250")->Apply(NewtonSizes);
+BENCHMARK(BM_TuneNewton<500>)->Name("Tune/Newton/base500")->Apply(NewtonSizes);
+BENCHMARK(BM_TuneNewton<1000>)->Name("Tune/Newton/base1000")->Apply(NewtonSizes);
+BENCHMARK(BM_TuneNewton<2000>)->Name("Tune/Newton/base2000")->Apply(NewtonSizes);
+BENCHMARK(BM_TuneNewton<4000>)->Name("Tune/Newton/base4000")->Apply(NewtonSizes);
+
+// The record product beside the integer one at the sizes where conversions and allocations
+// could outweigh the arithmetic.
+template <bool gmp>
+void BM_SmallBigMul(benchmark::State& state) {
+  const size_t n = LimbsForDigits(state.range(0));
+  const Limbs x = Random(n, 6), y = Random(n, 7);
+  if constexpr (gmp) {
+    mpz_t a, b, p;
+    mpz_inits(a, b, p, nullptr);
+    mpz_import(a, x.size(), -1, sizeof(k::Limb), 0, 0, x.data());
+    mpz_import(b, y.size(), -1, sizeof(k::Limb), 0, 0, y.data());
+    for (auto _ : state) {
+      mpz_mul(p, a, b);
+      benchmark::ClobberMemory();
+    }
+    mpz_clears(a, b, p, nullptr);
+  } else {
+    BigNum a = RecordOf(x), b = RecordOf(y), p;
+    for (auto _ : state) {
+      BigMul(a, b, p);
+      benchmark::DoNotOptimize(p.Digits.data());
+      benchmark::ClobberMemory();
+    }
+  }
+}
+BENCHMARK(BM_SmallBigMul<false>)->Name("Small/BigMul/ours")->Arg(20)->Arg(100)->Arg(300);
+BENCHMARK(BM_SmallBigMul<true>)->Name("Small/BigMul/mpz")->Arg(20)->Arg(100)->Arg(300);
+
+}  // namespace
