@@ -19,10 +19,21 @@ void StoreBytes(std::span<const Limb> limbs, size_t size, BigNum& num) {
   if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
     throw std::length_error("number too long for a record");
   }
-  num.Digits.resize(size);
   const size_t stored = std::min(size, limbs.size() * kernels::kLimbBytes);
-  kernels::LimbsToBytes(limbs, std::span(num.Digits.data(), stored));
-  std::fill(num.Digits.begin() + static_cast<std::ptrdiff_t>(stored), num.Digits.end(), 0);
+  if constexpr (std::endian::native == std::endian::little) {
+    // One copy into an array of the final size; only bytes beyond the limbs are zero-filled.
+    const auto* p = reinterpret_cast<const uint8_t*>(limbs.data());
+    if (stored < size && num.Digits.capacity() < size) {
+      num.Digits.clear();
+      num.Digits.reserve(size);
+    }
+    num.Digits.assign(p, p + stored);
+    num.Digits.resize(size);
+  } else {
+    num.Digits.resize(size);
+    kernels::LimbsToBytes(limbs, std::span(num.Digits.data(), stored));
+    std::fill(num.Digits.begin() + static_cast<std::ptrdiff_t>(stored), num.Digits.end(), 0);
+  }
   num.Size = static_cast<int32_t>(size);
 }
 

@@ -1,6 +1,8 @@
 // Moving records in and out of limb form, for the procedures that work on the kernels.
 #pragma once
 
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "numerion/BigArith.h"
@@ -22,5 +24,77 @@ void StoreNormalized(std::span<const Limb> limbs, BigNum& num);
 
 // Bytes of the normalized form of the value of limbs (1 for zero).
 size_t NormalizedByteCount(std::span<const Limb> limbs);
+
+// num's bytes below the zero bytes at its top (0 for zero).
+inline size_t UsedBytes(const BigNum& num) {
+  size_t n = static_cast<size_t>(num.Size);
+  const uint8_t* d = num.Digits.data();
+  while (n > 0 && d[n - 1] == 0) --n;
+  return n;
+}
+
+// limbs[0 .. LimbsForBytes(n)) := the n bytes, the top limb padded with zero bytes. Reads no
+// byte beyond the n, writes no limb beyond those. Short runs go limb by limb: a call to a
+// block copy costs more than they do.
+inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
+  constexpr size_t kB = kernels::kLimbBytes;
+  const size_t full = n / kB, rest = n % kB;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (full > 8) {
+      std::memcpy(limbs, bytes, full * kB);
+    } else {
+      for (size_t i = 0; i < full; ++i) std::memcpy(limbs + i, bytes + i * kB, kB);
+    }
+    if (rest == 0) return;
+    if (full != 0) {
+      // The last eight bytes, read in one piece, shifted down past the ones already loaded.
+      Limb t;
+      std::memcpy(&t, bytes + n - kB, kB);
+      limbs[full] = t >> (8 * (kB - rest));
+      return;
+    }
+  } else {
+    for (size_t i = 0; i < full; ++i) {
+      Limb t = 0;
+      for (size_t j = kB; j-- > 0;) t = (t << 8) | bytes[i * kB + j];
+      limbs[i] = t;
+    }
+    if (rest == 0) return;
+  }
+  Limb t = 0;
+  for (size_t j = rest; j-- > 0;) t = (t << 8) | bytes[full * kB + j];
+  limbs[full] = t;
+}
+
+// num := the value of limbs[0, n), whose top limb is non-zero (n = 0 for zero), normalized:
+// its digits become exactly the bytes needed, copied once, nothing zero-filled first.
+inline void StoreValue(const Limb* limbs, size_t n, BigNum& num) {
+  constexpr size_t kB = kernels::kLimbBytes;
+  if (n == 0) {
+    num.Digits.assign(1, 0);
+    num.Size = 1;
+    return;
+  }
+  const size_t bytes = (n - 1) * kB + static_cast<size_t>(std::bit_width(limbs[n - 1]) + 7) / 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n <= 8 && bytes <= num.Digits.size()) {
+      // Shrinking in place fills nothing; the bytes then go limb by limb.
+      num.Digits.resize(bytes);
+      uint8_t* out = num.Digits.data();
+      for (size_t i = 0; i + 1 < n; ++i) std::memcpy(out + i * kB, limbs + i, kB);
+      Limb t = limbs[n - 1];
+      for (size_t i = (n - 1) * kB; i < bytes; ++i, t >>= 8) out[i] = static_cast<uint8_t>(t);
+      num.Size = static_cast<int32_t>(bytes);
+      return;
+    }
+    if (bytes <= size_t{0x7fffffff}) {
+      const auto* p = reinterpret_cast<const uint8_t*>(limbs);
+      num.Digits.assign(p, p + bytes);
+      num.Size = static_cast<int32_t>(bytes);
+      return;
+    }
+  }
+  StoreBytes(std::span(limbs, n), bytes, num);
+}
 
 }  // namespace bigarith

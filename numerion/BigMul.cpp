@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -12,6 +13,8 @@
 #include "numerion/MemoryBudget.h"
 #include "numerion/kernels/limb_buffer.h"
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/mul_thresholds.h"
 #include "numerion/kernels/pow.h"
 #include "numerion/kernels/shift.h"
 
@@ -37,47 +40,83 @@ long double Log2Above(std::span<const Limb> a) {
   return std::log2(top) + 64.0L * static_cast<long double>(n - 2);
 }
 
+// r[0, na + nb) := a b, row by row, inlined: for operands of a few limbs the call and the loop
+// set-up of the general schoolbook are most of the cost.
+inline void MulTiny(Limb* r, const Limb* a, size_t na, const Limb* b, size_t nb) {
+  Limb carry = 0;
+  for (size_t i = 0; i < na; ++i) {
+    const kernels::DLimb t = static_cast<kernels::DLimb>(a[i]) * b[0] + carry;
+    r[i] = static_cast<Limb>(t);
+    carry = static_cast<Limb>(t >> kernels::kLimbBits);
+  }
+  r[na] = carry;
+  for (size_t j = 1; j < nb; ++j) {
+    carry = 0;
+    for (size_t i = 0; i < na; ++i) {
+      const kernels::DLimb t = static_cast<kernels::DLimb>(a[i]) * b[j] + r[i + j] + carry;
+      r[i + j] = static_cast<Limb>(t);
+      carry = static_cast<Limb>(t >> kernels::kLimbBits);
+    }
+    r[na + j] = carry;
+  }
+}
+
 }  // namespace
 
 int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
-  // Small operands stay on the stack: there the allocations cost more than the product.
-  constexpr size_t kSmallLimbs = 16;
-  const size_t la = kernels::LimbsForBytes(static_cast<size_t>(A.Size));
-  const size_t lb = kernels::LimbsForBytes(static_cast<size_t>(B.Size));
-  if (la <= kSmallLimbs && lb <= kSmallLimbs) {
-    kernels::LimbBuffer<4 * kSmallLimbs> work(2 * (la + lb));
-    const std::span<Limb> a = work.Take(la);
-    kernels::BytesToLimbs(A.Digits, a);
-    const bool square = &A == &B;
-    const std::span<Limb> b = square ? a : work.Take(lb);
-    if (!square) kernels::BytesToLimbs(B.Digits, b);
-    const size_t na = kernels::NormLength(a), nb = kernels::NormLength(b);
-    if (na == 0 || nb == 0) {
-      SetSmall(P, 0);
-      return 0;
-    }
-    const std::span<Limb> product = work.Take(na + nb);
-    kernels::Mul(product, a.first(na), b.first(nb));
-    bigarith::StoreNormalized(product, P);
+  const bool square = &A == &B;
+  const size_t bytes_a = bigarith::UsedBytes(A);
+  const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
+  if (bytes_a == 0 || bytes_b == 0) {
+    SetSmall(P, 0);
     return 0;
   }
-  const std::vector<Limb> a = LoadLimbs(A);
-  const size_t na = kernels::NormLength(a);
-  const bool square = &A == &B;
-  std::vector<Limb> b_store;
-  if (!square) b_store = LoadLimbs(B);
-  const std::vector<Limb>& b = square ? a : b_store;
-  const size_t nb = kernels::NormLength(b);
-  if (na == 0 || nb == 0) {
-    SetSmall(P, 0);
+  const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
+  // Below the Karatsuba thresholds the product goes straight to the schoolbook on stack limbs:
+  // there the allocations and the dispatch would cost more than the arithmetic.
+  constexpr size_t kStackLimbs = kernels::kSqrKaratsubaThreshold;
+  constexpr size_t kTinyLimbs = 4;
+  static_assert(kernels::kMulKaratsubaThreshold <= kStackLimbs);
+  if (square
+          ? na < kernels::kSqrKaratsubaThreshold
+          : std::min(na, nb) < kernels::kMulKaratsubaThreshold && std::max(na, nb) <= kStackLimbs) {
+    Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
+    bigarith::LoadBytes(A.Digits.data(), bytes_a, a);
+    // The top limbs are non-zero, so the product has na + nb limbs or one fewer.
+    if (na <= kTinyLimbs && nb <= kTinyLimbs) {
+      if (!square) bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
+      MulTiny(product, a, na, square ? a : b, nb);
+    } else if (square) {
+      kernels::mul_detail::SqrSchoolbook(std::span(product, 2 * na), std::span(a, na));
+    } else {
+      bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
+      if (na >= nb) {
+        kernels::mul_detail::MulSchoolbook(std::span(product, na + nb), std::span(a, na),
+                                           std::span(b, nb));
+      } else {
+        kernels::mul_detail::MulSchoolbook(std::span(product, na + nb), std::span(b, nb),
+                                           std::span(a, na));
+      }
+    }
+    const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
+    bigarith::StoreValue(product, n, P);
     return 0;
   }
   // The product's limbs and then its record: fail before the system starts to swap.
   bigarith::EnsureMemoryFor(uint64_t{na + nb} * kernels::kLimbBytes * 2);
-  std::vector<Limb> product(na + nb);
-  const std::span<const Limb> sa = std::span(a).first(na);
-  kernels::Mul(product, sa, square ? sa : std::span(b).first(nb));
-  bigarith::StoreNormalized(product, P);
+  // None of these limbs is read before it is written: no zero-filling.
+  const std::unique_ptr<Limb[]> work(new Limb[(square ? na : na + nb) + na + nb]);
+  const std::span<Limb> a(work.get(), na);
+  bigarith::LoadBytes(A.Digits.data(), bytes_a, a.data());
+  std::span<Limb> b = a;
+  if (!square) {
+    b = std::span(work.get() + na, nb);
+    bigarith::LoadBytes(B.Digits.data(), bytes_b, b.data());
+  }
+  const std::span<Limb> product(b.data() + b.size(), na + nb);
+  kernels::Mul(product, a, b);
+  const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
+  bigarith::StoreValue(product.data(), n, P);
   return 0;
 }
 
