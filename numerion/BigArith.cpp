@@ -36,6 +36,7 @@ void BigTrim(BigNum& num) {
   if (num.Size < 2) return;
   int32_t size = num.Size;
   while (size > 1 && num.Digits[size - 1] == 0) --size;
+  if (size == num.Size) return;  // the array already holds exactly Size bytes
   num.Size = size;
   num.Digits.resize(static_cast<size_t>(size));
 }

@@ -1,45 +1,100 @@
 // Division with remainder and decimal output of records.
+#include <bit>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "numerion/BigArith.h"
 #include "numerion/BigLimbs.h"
+#include "numerion/kernels/div1.h"
 #include "numerion/kernels/divmod.h"
-#include "numerion/kernels/limb_buffer.h"
+#include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/radix_fast.h"
+#include "numerion/kernels/shift.h"
 
 using bigarith::Limb;
 using bigarith::LoadLimbs;
 namespace kernels = bigarith::kernels;
 
+namespace {
+
+void SetSmall(BigNum& num, uint8_t value) {
+  BigAlloc(num, 1);
+  num.Digits[0] = value;
+}
+
+// Q := a div b, R := a mod b on limbs with a >= b, b's top limb non-zero. a has one spare limb
+// above its na; a and b are overwritten. work holds at least na + 1 limbs, unset.
+void DivideLimbs(std::span<Limb> a, std::span<Limb> b, Limb* work, BigNum& Q, BigNum& R) {
+  const size_t na = a.size(), nb = b.size();
+  const std::span<Limb> q(work, na - nb + 1), r(work + q.size(), nb);
+  if (nb == 1) {
+    // One limb of divisor: the short division, without the scaled copy of the long one.
+    r[0] = kernels::DivRem1(q, a, kernels::Divisor1(b[0]));
+  } else if (nb < kernels::kDivRecursiveThreshold || q.size() < kernels::kDivRecursiveThreshold) {
+    // The schoolbook on operands scaled in place so the divisor's top bit is set: the quotient
+    // stays, the remainder comes out scaled.
+    const int shift = std::countl_zero(b[nb - 1]);
+    const std::span<Limb> un(a.data(), na + 1);
+    kernels::LShift(b, b, shift);
+    un[na] = kernels::LShift(a, a, shift);
+    kernels::div_detail::DivSchoolbookNorm(q, un, b);
+    kernels::RShift(r, un.first(nb), shift);
+  } else {
+    kernels::DivMod(q, r, a, b);
+  }
+  bigarith::StoreValue(q.data(), kernels::NormLength(q), Q);
+  bigarith::StoreValue(r.data(), kernels::NormLength(r), R);
+}
+
+}  // namespace
+
 int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
   try {
-    BigAlloc(Q, 1);
-    BigAlloc(R, 1);
     BigTrim(A);
     BigTrim(B);
     // A never-assigned divisor has no value; treat it as the zero it would print as.
-    if (B.Size < 1 || BigIsZero(B)) return 11;
-    if (BigLess(A, B)) {
-      BigCopy(A, R);
+    const size_t bytes_b = bigarith::UsedBytes(B);
+    if (bytes_b == 0) {
+      SetSmall(Q, 0);
+      SetSmall(R, 0);
+      return 11;
+    }
+    const size_t bytes_a = bigarith::UsedBytes(A);
+    const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
+    if (na < nb) {
+      BigCopy(A, R);  // A < B
+      SetSmall(Q, 0);
       return 0;
     }
-    if (BigEqual(A, B)) {
-      Q.Digits[0] = 1;
-      return 0;
+    // Short operands stay on the stack: there the allocations cost more than the division.
+    constexpr size_t kStackLimbs = 64;
+    Limb stack[3 * kStackLimbs + 2];
+    std::unique_ptr<Limb[]> heap;
+    Limb* limbs = stack;
+    if (na > kStackLimbs) {
+      heap.reset(new Limb[3 * na + 2]);
+      limbs = heap.get();
     }
-    const size_t na = kernels::LimbsForBytes(static_cast<size_t>(A.Size));
-    const size_t nb = kernels::LimbsForBytes(static_cast<size_t>(B.Size));
-    kernels::LimbBuffer<64> work(2 * na + nb + 1);
-    const std::span<Limb> a = work.Take(na), b = work.Take(nb);
-    const std::span<Limb> q = work.Take(na - nb + 1), r = work.Take(nb);
-    kernels::BytesToLimbs(A.Digits, a);
-    kernels::BytesToLimbs(B.Digits, b);
-    kernels::DivMod(q, r, a, b);
-    bigarith::StoreNormalized(q, Q);
-    bigarith::StoreNormalized(r, R);
+    const std::span<Limb> a(limbs, na), b(limbs + na + 1, nb);
+    bigarith::LoadBytes(A.Digits.data(), bytes_a, a.data());
+    bigarith::LoadBytes(B.Digits.data(), bytes_b, b.data());
+    if (na == nb) {
+      const int order = kernels::Compare(a, b);
+      if (order < 0) {
+        BigCopy(A, R);
+        SetSmall(Q, 0);
+        return 0;
+      }
+      if (order == 0) {
+        SetSmall(Q, 1);
+        SetSmall(R, 0);
+        return 0;
+      }
+    }
+    DivideLimbs(a, b, limbs + na + 1 + nb, Q, R);
     return 0;
   } catch (const std::bad_alloc&) {
     return ENOMEM;
