@@ -53,6 +53,17 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
       limbs[full] = t >> (8 * (kB - rest));
       return;
     }
+    if (n >= 4) {
+      // Two four-byte pieces that overlap where n < 8.
+      uint32_t lo, hi;
+      std::memcpy(&lo, bytes, 4);
+      std::memcpy(&hi, bytes + n - 4, 4);
+      limbs[0] = Limb{lo} | (Limb{hi} << (8 * (n - 4)));
+      return;
+    }
+    limbs[0] = Limb{bytes[0]} | (Limb{bytes[n / 2]} << (8 * (n / 2))) |
+               (Limb{bytes[n - 1]} << (8 * (n - 1)));
+    return;
   } else {
     for (size_t i = 0; i < full; ++i) {
       Limb t = 0;
@@ -81,9 +92,17 @@ inline void StoreValue(const Limb* limbs, size_t n, BigNum& num) {
       // Shrinking in place fills nothing; the bytes then go limb by limb.
       num.Digits.resize(bytes);
       uint8_t* out = num.Digits.data();
-      for (size_t i = 0; i + 1 < n; ++i) std::memcpy(out + i * kB, limbs + i, kB);
-      Limb t = limbs[n - 1];
-      for (size_t i = (n - 1) * kB; i < bytes; ++i, t >>= 8) out[i] = static_cast<uint8_t>(t);
+      const auto* in = reinterpret_cast<const uint8_t*>(limbs);
+      if (bytes >= kB) {
+        // Whole limbs, then the last eight bytes again, overlapping the ones before.
+        for (size_t i = 0; i + kB <= bytes; i += kB) std::memcpy(out + i, in + i, kB);
+        std::memcpy(out + bytes - kB, in + bytes - kB, kB);
+      } else if (bytes >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + bytes - 4, in + bytes - 4, 4);
+      } else {
+        for (size_t i = 0; i < bytes; ++i) out[i] = in[i];
+      }
       num.Size = static_cast<int32_t>(bytes);
       return;
     }

@@ -61,6 +61,25 @@ inline void MulTiny(Limb* r, const Limb* a, size_t na, const Limb* b, size_t nb)
   }
 }
 
+// r[0, 4) := a b for a and b of two limbs each (the top ones may be zero), straight-line;
+// returns the limbs up to the top non-zero one (1 for zero).
+inline size_t Mul2By2(Limb* r, const Limb* a, const Limb* b) {
+  using kernels::DLimb;
+  constexpr int kBits = kernels::kLimbBits;
+  const DLimb p00 = static_cast<DLimb>(a[0]) * b[0], p01 = static_cast<DLimb>(a[0]) * b[1];
+  const DLimb p10 = static_cast<DLimb>(a[1]) * b[0], p11 = static_cast<DLimb>(a[1]) * b[1];
+  r[0] = static_cast<Limb>(p00);
+  // Column 1 and its carries: each sum of a product and a limb fits in 128 bits.
+  const DLimb c1 = (p00 >> kBits) + static_cast<Limb>(p01);
+  const DLimb c1b = static_cast<Limb>(c1) + static_cast<DLimb>(static_cast<Limb>(p10));
+  r[1] = static_cast<Limb>(c1b);
+  const DLimb c2 = p11 + (p01 >> kBits) + (p10 >> kBits) + (c1 >> kBits) + (c1b >> kBits);
+  const Limb r2 = static_cast<Limb>(c2), r3 = static_cast<Limb>(c2 >> kBits);
+  r[2] = r2;
+  r[3] = r3;
+  return r3 != 0 ? 4 : r2 != 0 ? 3 : r[1] != 0 ? 2 : 1;
+}
+
 }  // namespace
 
 int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
@@ -83,9 +102,28 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
     bigarith::LoadBytes(A.Digits.data(), bytes_a, a);
     // The top limbs are non-zero, so the product has na + nb limbs or one fewer.
-    if (na <= kTinyLimbs && nb <= kTinyLimbs) {
-      if (!square) bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
-      MulTiny(product, a, na, square ? a : b, nb);
+    const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
+    if (longer <= 2) {
+      Limb x[2] = {a[0], na == 2 ? a[1] : 0}, y[2] = {x[0], x[1]};
+      if (!square) {
+        bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
+        y[0] = b[0];
+        y[1] = nb == 2 ? b[1] : 0;
+      }
+      bigarith::StoreValue(product, Mul2By2(product, x, y), P);
+      return 0;
+    }
+    if (shorter <= kTinyLimbs && (longer <= kTinyLimbs || (!square && longer <= 4 * kTinyLimbs))) {
+      if (square) {
+        MulTiny(product, a, na, a, na);
+      } else {
+        bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
+        if (na >= nb) {
+          MulTiny(product, a, na, b, nb);
+        } else {
+          MulTiny(product, b, nb, a, na);
+        }
+      }
     } else if (square) {
       kernels::mul_detail::SqrSchoolbook(std::span(product, 2 * na), std::span(a, na));
     } else {
