@@ -3,6 +3,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -103,6 +104,26 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     bigarith::LoadBytes(A.Digits.data(), bytes_a, a);
     // The top limbs are non-zero, so the product has na + nb limbs or one fewer.
     const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
+    if (!square && shorter == 1 && longer > 2) {
+      // By one limb: the longer factor's bytes go straight into the row, never staged.
+      const bool a_longer = na >= nb;
+      const BigNum& L = a_longer ? A : B;
+      const size_t bytes = a_longer ? bytes_a : bytes_b;
+      const Limb m =
+          bigarith::LoadShort((a_longer ? B : A).Digits.data(), a_longer ? bytes_b : bytes_a);
+      const uint8_t* src = L.Digits.data();
+      Limb carry = 0;
+      for (size_t i = 0; i < longer; ++i) {
+        const size_t at = i * kernels::kLimbBytes;
+        const Limb x = bigarith::LoadShort(src + at, std::min(bytes - at, kernels::kLimbBytes));
+        const kernels::DLimb t = static_cast<kernels::DLimb>(x) * m + carry;
+        product[i] = static_cast<Limb>(t);
+        carry = static_cast<Limb>(t >> kernels::kLimbBits);
+      }
+      product[longer] = carry;
+      bigarith::StoreValue(product, longer + (carry != 0 ? 1 : 0), P);
+      return 0;
+    }
     if (longer <= 2) {
       Limb x[2] = {a[0], na == 2 ? a[1] : 0}, y[2] = {x[0], x[1]};
       if (!square) {
