@@ -17,6 +17,9 @@ class Montgomery {
   std::span<const Limb> modulus() const { return n_; }
   // 1 in Montgomery form (R mod n).
   std::span<const Limb> one() const { return one_; }
+  // R^2 mod n, and -1 / n mod 2^64.
+  std::span<const Limb> r2() const { return r2_; }
+  Limb ninv() const { return ninv_; }
 
   // Spans below are size() limbs holding values below n, except t and scratch, which are
   // 2 * size() limbs of work space. Outputs may be the same span as the inputs.

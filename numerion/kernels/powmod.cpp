@@ -30,6 +30,90 @@ class MontRing {
   std::vector<Limb> scratch_;
 };
 
+// Montgomery products modulo a number of K limbs, K small and fixed at compile time: the
+// product and its reduction are interleaved limb by limb in registers and on the stack (Koc,
+// Acar and Kaliski's "coarsely integrated operand scanning"), with no calls and no work space.
+// Same values as MontRing: R = 2^(64K).
+template <size_t K>
+class FixedMontRing {
+ public:
+  explicit FixedMontRing(const Montgomery& mont) : ninv_(mont.ninv()) {
+    std::copy_n(mont.modulus().begin(), K, n_);
+    std::copy_n(mont.r2().begin(), K, r2_);
+    std::copy_n(mont.one().begin(), K, one_);
+  }
+  void Enter(std::span<Limb> r, std::span<const Limb> a) { MulTo(r.data(), a.data(), r2_); }
+  void Leave(std::span<Limb> r, std::span<const Limb> a) {
+    Limb unit[K] = {1};
+    MulTo(r.data(), a.data(), unit);
+  }
+  void One(std::span<Limb> r) const { std::copy_n(one_, K, r.begin()); }
+  void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+    MulTo(r.data(), a.data(), b.data());
+  }
+  void Sqr(std::span<Limb> r, std::span<const Limb> a) { MulTo(r.data(), a.data(), a.data()); }
+
+ private:
+  // r := a b / R mod n for a, b < n; r may be a or b.
+  void MulTo(Limb* r, const Limb* a, const Limb* b) const {
+    Limb t[K + 2] = {};
+#pragma GCC unroll 8
+    for (size_t i = 0; i < K; ++i) {
+      // t += a b[i]
+      Limb c = 0;
+#pragma GCC unroll 8
+      for (size_t j = 0; j < K; ++j) {
+        const DLimb p = static_cast<DLimb>(a[j]) * b[i] + t[j] + c;
+        t[j] = static_cast<Limb>(p);
+        c = static_cast<Limb>(p >> kLimbBits);
+      }
+      DLimb s = static_cast<DLimb>(t[K]) + c;
+      t[K] = static_cast<Limb>(s);
+      t[K + 1] = static_cast<Limb>(s >> kLimbBits);
+      // t := (t + m n) / 2^64, with m chosen so the low limb cancels.
+      const Limb m = t[0] * ninv_;
+      DLimb p = static_cast<DLimb>(m) * n_[0] + t[0];
+      c = static_cast<Limb>(p >> kLimbBits);
+#pragma GCC unroll 8
+      for (size_t j = 1; j < K; ++j) {
+        p = static_cast<DLimb>(m) * n_[j] + t[j] + c;
+        t[j - 1] = static_cast<Limb>(p);
+        c = static_cast<Limb>(p >> kLimbBits);
+      }
+      s = static_cast<DLimb>(t[K]) + c;
+      t[K - 1] = static_cast<Limb>(s);
+      t[K] = t[K + 1] + static_cast<Limb>(s >> kLimbBits);
+    }
+    // t < 2n: one subtraction at most.
+    bool subtract = t[K] != 0;
+    if (!subtract) {
+      subtract = true;  // t = n also subtracts
+      for (size_t j = K; j-- > 0;) {
+        if (t[j] != n_[j]) {
+          subtract = t[j] > n_[j];
+          break;
+        }
+      }
+    }
+    if (subtract) {
+      Limb borrow = 0;
+#pragma GCC unroll 8
+      for (size_t j = 0; j < K; ++j) {
+        const Limb x = t[j], y = n_[j];
+        const Limb d = x - y - borrow;
+        borrow = (x < y) || (x == y && borrow != 0);
+        t[j] = d;
+      }
+    }
+    std::copy_n(t, K, r);
+  }
+
+  Limb n_[K];
+  Limb r2_[K];
+  Limb one_[K];
+  Limb ninv_;
+};
+
 // Products reduced by long division; values are plain residues.
 class DivisionRing {
  public:
@@ -129,11 +213,38 @@ void SlidingWindowPow(Ring& ring, std::span<Limb> r, std::span<const Limb> base,
   ring.Leave(r, x);
 }
 
+template <size_t K>
+void FixedPow(const Montgomery& mont, std::span<Limb> r, std::span<const Limb> base,
+              std::span<const Limb> exp) {
+  FixedMontRing<K> ring(mont);
+  SlidingWindowPow(ring, r, base, exp);
+}
+
 }  // namespace
 
 void PowMod(const Montgomery& mont, std::span<Limb> r, std::span<const Limb> base,
             std::span<const Limb> exp) {
   assert(r.size() == mont.size() && base.size() == mont.size());
+  switch (mont.size()) {
+    case 1:
+      return FixedPow<1>(mont, r, base, exp);
+    case 2:
+      return FixedPow<2>(mont, r, base, exp);
+    case 3:
+      return FixedPow<3>(mont, r, base, exp);
+    case 4:
+      return FixedPow<4>(mont, r, base, exp);
+    case 5:
+      return FixedPow<5>(mont, r, base, exp);
+    case 6:
+      return FixedPow<6>(mont, r, base, exp);
+    case 7:
+      return FixedPow<7>(mont, r, base, exp);
+    case 8:
+      return FixedPow<8>(mont, r, base, exp);
+    default:
+      break;
+  }
   MontRing ring(mont);
   SlidingWindowPow(ring, r, base, exp);
 }
