@@ -1,0 +1,5 @@
+# The short-operand paths of the record procedures against GMP (test-only).
+kit_add_test(NAME bigarith_small_gmp_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bigarith_small_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)
