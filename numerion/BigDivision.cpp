@@ -8,6 +8,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/BigLimbs.h"
 #include "numerion/kernels/div1.h"
+#include "numerion/kernels/div2.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/radix.h"
@@ -33,6 +34,17 @@ void DivideLimbs(std::span<Limb> a, std::span<Limb> b, Limb* work, BigNum& Q, Bi
   if (nb == 1) {
     // One limb of divisor: the short division, without the scaled copy of the long one.
     r[0] = kernels::DivRem1(q, a, kernels::Divisor1(b[0]));
+  } else if (nb == 2) {
+    // Two limbs of divisor: three-by-two steps on the scaled dividend, its top limb below the
+    // divisor's, so every step's quotient fits one limb.
+    const int shift = std::countl_zero(b[1]);
+    kernels::LShift(b, b, shift);
+    const Limb top = kernels::LShift(a, a, shift);
+    const kernels::Divisor2 d(b[1], b[0]);
+    Limb r1 = top, r0 = a[na - 1];
+    for (size_t j = na - 1; j-- > 0;) q[j] = kernels::Div3By2(r1, r0, a[j], d, r1, r0);
+    r[0] = shift == 0 ? r0 : (r0 >> shift) | (r1 << (kernels::kLimbBits - shift));
+    r[1] = r1 >> shift;
   } else if (nb < kernels::kDivRecursiveThreshold || q.size() < kernels::kDivRecursiveThreshold) {
     // The schoolbook on operands scaled in place so the divisor's top bit is set: the quotient
     // stays, the remainder comes out scaled.
