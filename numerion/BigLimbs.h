@@ -95,7 +95,7 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
 
 // num := the value of limbs[0, n), whose top limb is non-zero (n = 0 for zero), normalized:
 // its digits become exactly the bytes needed, copied once, nothing zero-filled first.
-inline void StoreValue(const Limb* limbs, size_t n, BigNum& num) {
+[[gnu::always_inline]] inline void StoreValue(const Limb* limbs, size_t n, BigNum& num) {
   constexpr size_t kB = kernels::kLimbBytes;
   if (n == 0) {
     num.Digits.assign(1, 0);

@@ -113,12 +113,20 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
           bigarith::LoadShort((a_longer ? B : A).Digits.data(), a_longer ? bytes_b : bytes_a);
       const uint8_t* src = L.Digits.data();
       Limb carry = 0;
-      for (size_t i = 0; i < longer; ++i) {
-        const size_t at = i * kernels::kLimbBytes;
-        const Limb x = bigarith::LoadShort(src + at, std::min(bytes - at, kernels::kLimbBytes));
+      auto step = [&](size_t i, Limb x) {
         const kernels::DLimb t = static_cast<kernels::DLimb>(x) * m + carry;
         product[i] = static_cast<Limb>(t);
         carry = static_cast<Limb>(t >> kernels::kLimbBits);
+      };
+      const size_t full = bytes / kernels::kLimbBytes;
+      for (size_t i = 0; i < full; ++i) {
+        Limb x;
+        std::memcpy(&x, src + i * kernels::kLimbBytes, kernels::kLimbBytes);
+        step(i, x);
+      }
+      if (full < longer) {
+        step(full, bigarith::LoadShort(src + full * kernels::kLimbBytes,
+                                       bytes - full * kernels::kLimbBytes));
       }
       product[longer] = carry;
       bigarith::StoreValue(product, longer + (carry != 0 ? 1 : 0), P);
