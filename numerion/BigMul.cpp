@@ -101,7 +101,6 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
           ? na < kernels::kSqrKaratsubaThreshold
           : std::min(na, nb) < kernels::kMulKaratsubaThreshold && std::max(na, nb) <= kStackLimbs) {
     Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
-    bigarith::LoadBytes(A.Digits.data(), bytes_a, a);
     // The top limbs are non-zero, so the product has na + nb limbs or one fewer.
     const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
     if (!square && shorter == 1 && longer > 2) {
@@ -132,6 +131,7 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
       bigarith::StoreValue(product, longer + (carry != 0 ? 1 : 0), P);
       return 0;
     }
+    bigarith::LoadBytes(A.Digits.data(), bytes_a, a);
     if (longer <= 2) {
       Limb x[2] = {a[0], na == 2 ? a[1] : 0}, y[2] = {x[0], x[1]};
       if (!square) {
