@@ -62,6 +62,58 @@ inline void MulTiny(Limb* r, const Limb* a, size_t na, const Limb* b, size_t nb)
   }
 }
 
+// r[0, 2N) := a b for a and b of N limbs each, unrolled for N known when compiling.
+template <size_t N>
+void MulFixed(Limb* r, const Limb* a, const Limb* b) {
+  Limb t[2 * N];
+  Limb carry = 0;
+#pragma GCC unroll 8
+  for (size_t i = 0; i < N; ++i) {
+    const kernels::DLimb p = static_cast<kernels::DLimb>(a[i]) * b[0] + carry;
+    t[i] = static_cast<Limb>(p);
+    carry = static_cast<Limb>(p >> kernels::kLimbBits);
+  }
+  t[N] = carry;
+#pragma GCC unroll 8
+  for (size_t j = 1; j < N; ++j) {
+    carry = 0;
+#pragma GCC unroll 8
+    for (size_t i = 0; i < N; ++i) {
+      const kernels::DLimb p = static_cast<kernels::DLimb>(a[i]) * b[j] + t[i + j] + carry;
+      t[i + j] = static_cast<Limb>(p);
+      carry = static_cast<Limb>(p >> kernels::kLimbBits);
+    }
+    t[N + j] = carry;
+  }
+  std::copy_n(t, 2 * N, r);
+}
+
+// Balanced products of 3 to 8 limbs through MulFixed; false for other lengths.
+bool MulBalanced(Limb* r, const Limb* a, const Limb* b, size_t n) {
+  switch (n) {
+    case 3:
+      MulFixed<3>(r, a, b);
+      return true;
+    case 4:
+      MulFixed<4>(r, a, b);
+      return true;
+    case 5:
+      MulFixed<5>(r, a, b);
+      return true;
+    case 6:
+      MulFixed<6>(r, a, b);
+      return true;
+    case 7:
+      MulFixed<7>(r, a, b);
+      return true;
+    case 8:
+      MulFixed<8>(r, a, b);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // r[0, 4) := a b for a and b of two limbs each (the top ones may be zero), straight-line;
 // returns the limbs up to the top non-zero one (1 for zero).
 inline size_t Mul2By2(Limb* r, const Limb* a, const Limb* b) {
@@ -132,38 +184,29 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
       return 0;
     }
     bigarith::LoadBytes(A.Digits.data(), bytes_a, a);
+    const Limb* y = a;
+    if (!square) {
+      bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
+      y = b;
+    }
     if (longer <= 2) {
-      Limb x[2] = {a[0], na == 2 ? a[1] : 0}, y[2] = {x[0], x[1]};
-      if (!square) {
-        bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
-        y[0] = b[0];
-        y[1] = nb == 2 ? b[1] : 0;
-      }
-      bigarith::StoreValue(product, Mul2By2(product, x, y), P);
+      const Limb x2[2] = {a[0], na == 2 ? a[1] : 0}, y2[2] = {y[0], nb == 2 ? y[1] : 0};
+      bigarith::StoreValue(product, Mul2By2(product, x2, y2), P);
       return 0;
     }
-    if (shorter <= kTinyLimbs && (longer <= kTinyLimbs || (!square && longer <= 4 * kTinyLimbs))) {
-      if (square) {
-        MulTiny(product, a, na, a, na);
-      } else {
-        bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
-        if (na >= nb) {
-          MulTiny(product, a, na, b, nb);
-        } else {
-          MulTiny(product, b, nb, a, na);
-        }
-      }
+    // The longer factor first, as the schoolbook wants it.
+    const Limb* const lo = na >= nb ? a : y;
+    const Limb* const sh = na >= nb ? y : a;
+    if (na == nb && MulBalanced(product, a, y, na)) {
+      // balanced and short: done unrolled
+    } else if (shorter <= kTinyLimbs &&
+               (longer <= kTinyLimbs || (!square && longer <= 4 * kTinyLimbs))) {
+      MulTiny(product, lo, longer, sh, shorter);
     } else if (square) {
       kernels::mul_detail::SqrSchoolbook(std::span(product, 2 * na), std::span(a, na));
     } else {
-      bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
-      if (na >= nb) {
-        kernels::mul_detail::MulSchoolbook(std::span(product, na + nb), std::span(a, na),
-                                           std::span(b, nb));
-      } else {
-        kernels::mul_detail::MulSchoolbook(std::span(product, na + nb), std::span(b, nb),
-                                           std::span(a, na));
-      }
+      kernels::mul_detail::MulSchoolbook(std::span(product, na + nb), std::span(lo, longer),
+                                         std::span(sh, shorter));
     }
     const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
     bigarith::StoreValue(product, n, P);

@@ -11,10 +11,12 @@
 
 namespace {
 
-// Byte lengths on both sides of every switch: 8-byte limbs, 2 and 4 limbs, 16 and 19/20 limbs,
-// 64 limbs (the division's stack), 80 limbs (the squares' threshold and the products' stack).
-constexpr size_t kLengths[] = {1,   3,   7,   8,   9,   15,  16,  17,  24,  31,  32,  33, 127,
-                               128, 129, 152, 159, 160, 161, 511, 512, 513, 639, 640, 641};
+// Byte lengths on both sides of every switch: 8-byte limbs, 2, 4 and 8 limbs, 16 and 19/20
+// limbs, 64 limbs (the division's stack), 80 limbs (the squares' threshold and the products'
+// stack).
+constexpr size_t kLengths[] = {1,   3,   7,   8,   9,   15,  16,  17,  24,  31,
+                               32,  33,  48,  57,  64,  65,  127, 128, 129, 152,
+                               159, 160, 161, 511, 512, 513, 639, 640, 641};
 
 // Shapes that stress carries and estimates: random, all ones, a power of 256 plus one.
 Bytes Shaped(Operands& gen, size_t size, int shape) {
