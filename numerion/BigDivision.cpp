@@ -81,13 +81,14 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
       SetSmall(Q, 0);
       return 0;
     }
-    // Short operands stay on the stack: there the allocations cost more than the division.
+    // Dividend with a spare limb, divisor, quotient and remainder. Short operands stay on the
+    // stack: there the allocations cost more than the division.
     constexpr size_t kStackLimbs = 64;
     Limb stack[3 * kStackLimbs + 2];
     std::unique_ptr<Limb[]> heap;
     Limb* limbs = stack;
     if (na > kStackLimbs) {
-      heap.reset(new Limb[3 * na + 2]);
+      heap.reset(new Limb[2 * na + nb + 2]);
       limbs = heap.get();
     }
     const std::span<Limb> a(limbs, na), b(limbs + na + 1, nb);
