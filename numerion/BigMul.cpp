@@ -115,7 +115,7 @@ bool MulBalanced(Limb* r, const Limb* a, const Limb* b, size_t n) {
 }
 
 // r[0, 4) := a b for a and b of two limbs each (the top ones may be zero), straight-line;
-// returns the limbs up to the top non-zero one (1 for zero).
+// returns the limbs up to the top non-zero one (0 for zero).
 inline size_t Mul2By2(Limb* r, const Limb* a, const Limb* b) {
   using kernels::DLimb;
   constexpr int kBits = kernels::kLimbBits;
@@ -130,13 +130,39 @@ inline size_t Mul2By2(Limb* r, const Limb* a, const Limb* b) {
   const Limb r2 = static_cast<Limb>(c2), r3 = static_cast<Limb>(c2 >> kBits);
   r[2] = r2;
   r[3] = r3;
-  return r3 != 0 ? 4 : r2 != 0 ? 3 : r[1] != 0 ? 2 : 1;
+  return r3 != 0 ? 4 : r2 != 0 ? 3 : r[1] != 0 ? 2 : r[0] != 0 ? 1 : 0;
+}
+
+// The value of 1 to 16 bytes as two limbs.
+inline void LoadTwo(const BigNum& num, Limb* x) {
+  const size_t n = static_cast<size_t>(num.Size);
+  const uint8_t* d = num.Digits.data();
+  if (n > kernels::kLimbBytes) {
+    std::memcpy(x, d, kernels::kLimbBytes);
+    x[1] = bigarith::LoadShort(d + kernels::kLimbBytes, n - kernels::kLimbBytes);
+  } else {
+    x[0] = bigarith::LoadShort(d, n);
+    x[1] = 0;
+  }
 }
 
 }  // namespace
 
 int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
   const bool square = &A == &B;
+  if (A.Size >= 1 && B.Size >= 1 && A.Size <= 16 && B.Size <= 16) {
+    // Up to two limbs each: zero bytes on top change no limb, so nothing is trimmed first.
+    Limb x[2], y[2], product[4];
+    LoadTwo(A, x);
+    if (square) {
+      y[0] = x[0];
+      y[1] = x[1];
+    } else {
+      LoadTwo(B, y);
+    }
+    bigarith::StoreValue(product, Mul2By2(product, x, y), P);
+    return 0;
+  }
   const size_t bytes_a = bigarith::UsedBytes(A);
   const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
   if (bytes_a == 0 || bytes_b == 0) {
