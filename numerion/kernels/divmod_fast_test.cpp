@@ -10,30 +10,19 @@
 
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
+#include "numerion/kernels/testing/mpn_oracle.h"
 
 namespace k = bigarith::kernels;
+using kernel_testing::kSanitized;
+using kernel_testing::Limbs;
+using kernel_testing::M;
 namespace dd = bigarith::kernels::div_detail;
-using Limbs = std::vector<k::Limb>;
-static_assert(sizeof(mp_limb_t) == sizeof(k::Limb));
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 constexpr size_t T = k::kDivRecursiveThreshold;
 constexpr k::Limb kOnes = ~k::Limb{0};
 constexpr k::Limb kHigh = k::Limb{1} << 63;
-
-mp_limb_t* M(Limbs& v) {
-  return reinterpret_cast<mp_limb_t*>(v.data());
-}
-const mp_limb_t* M(const Limbs& v) {
-  return reinterpret_cast<const mp_limb_t*>(v.data());
-}
 
 enum class Divisor { kRandom, kAllOnes, kPowerOfBase, kAbovePowerOfTwo, kTopOne, kTopHigh };
 constexpr Divisor kDivisors[] = {Divisor::kRandom,      Divisor::kAllOnes,

@@ -13,19 +13,13 @@
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/testing/mpn_oracle.h"
 
 namespace k = bigarith::kernels;
-using Limbs = std::vector<k::Limb>;
-static_assert(sizeof(mp_limb_t) == sizeof(k::Limb));
+using kernel_testing::Limbs;
+using kernel_testing::M;
 
 namespace {
-
-const mp_limb_t* M(const Limbs& v) {
-  return reinterpret_cast<const mp_limb_t*>(v.data());
-}
-mp_limb_t* M(Limbs& v) {
-  return reinterpret_cast<mp_limb_t*>(v.data());
-}
 
 class LimbSource {
  public:

@@ -9,19 +9,15 @@
 #include "numerion/kernels/mul_fast.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/mul_thresholds.h"
+#include "numerion/kernels/testing/mpn_oracle.h"
 
 namespace k = bigarith::kernels;
+using kernel_testing::kSanitized;
+using kernel_testing::Limbs;
+using kernel_testing::M;
 namespace d = bigarith::kernels::mul_detail;
-using Limbs = std::vector<k::Limb>;
-static_assert(sizeof(mp_limb_t) == sizeof(k::Limb));
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // Operands whose shape stresses carries, signs and transform coefficient bounds.
 enum class Pattern { kRandom, kAllOnes, kPowerOfTwo, kSparse, kEdgy };

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "numerion/kernels/radix_fast.h"
+#include "numerion/kernels/testing/mpn_oracle.h"
 
 namespace k = bigarith::kernels;
-using Limbs = std::vector<k::Limb>;
+using kernel_testing::Limbs;
+using kernel_testing::M;
 
 namespace {
 
