@@ -14,7 +14,6 @@
 namespace k = bigarith::kernels;
 using kernel_testing::kSanitized;
 using kernel_testing::Limbs;
-using kernel_testing::M;
 namespace d = bigarith::kernels::mul_detail;
 
 namespace {

@@ -12,7 +12,6 @@
 
 namespace k = bigarith::kernels;
 using kernel_testing::Limbs;
-using kernel_testing::M;
 
 namespace {
 
