@@ -15,6 +15,37 @@ namespace bigarith::kernels {
 
 namespace modinv_detail {
 
+namespace {
+
+// u / v and r := u mod v for u >= 3 v > 0, mostly through a one-limb division: the leading 64
+// bits of u over those of v, plus one, give a quotient at most two short.
+DLimb Quotient(DLimb u, DLimb v, DLimb& r) {
+  const Limb uhi = static_cast<Limb>(u >> kLimbBits);
+  if (uhi == 0) {
+    const Limb q = static_cast<Limb>(u) / static_cast<Limb>(v);
+    r = static_cast<Limb>(u) % static_cast<Limb>(v);
+    return q;
+  }
+  const int shift = kLimbBits - std::countl_zero(uhi);
+  const Limb uh = static_cast<Limb>(u >> shift);
+  const Limb vh = static_cast<Limb>(v >> shift);
+  if (vh < (Limb{1} << 32)) {
+    // A quotient near 2^31 or above: rare, and too far for the estimate.
+    const DLimb q = u / v;
+    r = u - q * v;
+    return q;
+  }
+  DLimb q = uh / (vh + 1);
+  r = u - q * v;
+  while (r >= v) {
+    r -= v;
+    ++q;
+  }
+  return q;
+}
+
+}  // namespace
+
 Matrix LeadingMatrix(DLimb u, DLimb v) {
   constexpr Limb kLimit = Limb{1} << 63;
   Limb m00 = 1, m01 = 0, m10 = 0, m11 = 1;
@@ -30,8 +61,7 @@ Matrix LeadingMatrix(DLimb u, DLimb v) {
       DLimb q = 2;
       r -= v;
       if (r >= v) {
-        q = u / v;
-        r = u - q * v;
+        q = Quotient(u, v, r);
       }
       if (q >= kLimit) break;
       const DLimb w0 = q * m00 + m01;
