@@ -7,6 +7,8 @@
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/mul_thresholds.h"
 #include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels::div_detail {
@@ -57,6 +59,36 @@ void Reciprocal(std::span<Limb> x, std::span<const Limb> d, size_t base) {
   assert(carry == 0);
 }
 
+// x := x + y modulo B^len - 1 for x of len limbs, both at most that: a carry out is worth one.
+void AddWrapped(std::span<Limb> x, std::span<const Limb> y) {
+  if (AddN(x, x, y) != 0) {
+    [[maybe_unused]] const Limb carry = Add1(x, 1);  // the sum was at most 2 B^len - 2
+    assert(carry == 0);
+  }
+}
+
+// w := w - d q, known to lie in 0 .. 5 d - 1 and so below B^(n+1) - 1: only its residue modulo
+// B^len - 1 for some len > n is needed, which a wrap-around product of half the length gives.
+void SubProductWrapped(std::span<Limb> w, std::span<const Limb> d, std::span<const Limb> q) {
+  const size_t n = d.size();
+  const size_t len = mul_detail::NttWrapLength(n + 1);
+  std::vector<Limb> residue(len, 0), product(len);
+  mul_detail::MulNttWrap(product, d, q);
+  // w's limbs from len upward fold onto the bottom; then B^len - 1 - product, its complement,
+  // takes the product off.
+  std::copy_n(w.begin(), std::min(len, w.size()), residue.begin());
+  if (w.size() > len) AddWrapped(residue, w.subspan(len));
+  for (Limb& limb : product) limb = ~limb;
+  AddWrapped(residue, product);
+  // All ones is the other form of zero.
+  if (std::all_of(residue.begin(), residue.end(), [](Limb x) { return x == ~Limb{0}; })) {
+    std::fill(residue.begin(), residue.end(), Limb{0});
+  }
+  assert(NormLength(residue) <= n + 1 && n + 1 <= w.size());
+  std::fill(w.begin(), w.end(), Limb{0});
+  std::copy_n(residue.begin(), std::min(len, w.size()), w.begin());
+}
+
 // One block: w (n + k limbs, its top n limbs below d) := w mod d and q (k limbs) := w div d,
 // from the top k limbs of w times the reciprocal. That estimate is never too large and at most
 // a few units too small; the remainder then says how many.
@@ -69,9 +101,13 @@ void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
   Mul(p, x, top);
   [[maybe_unused]] Limb carry = AddN(q, top, p.subspan(n, k));
   assert(carry == 0);
-  Mul(p, d, q);
-  [[maybe_unused]] const Limb borrow = SubN(w, w, p);
-  assert(borrow == 0);
+  if (n >= kMulNttThreshold && 2 * k >= n) {
+    SubProductWrapped(w, d, q);
+  } else {
+    Mul(p, d, q);
+    [[maybe_unused]] const Limb borrow = SubN(w, w, p);
+    assert(borrow == 0);
+  }
   // With d * (X + 2) >= B^2n the estimate is at most four short.
   [[maybe_unused]] int fixes = 0;
   while (Compare(w, d) >= 0) {
