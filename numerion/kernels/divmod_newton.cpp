@@ -15,6 +15,62 @@ namespace bigarith::kernels::div_detail {
 
 namespace {
 
+// x := x + y modulo B^len - 1 for x of len limbs, both at most that: a carry out is worth one.
+void AddWrapped(std::span<Limb> x, std::span<const Limb> y) {
+  if (AddN(x, x, y) != 0) {
+    [[maybe_unused]] const Limb carry = Add1(x, 1);  // the sum was at most 2 B^len - 2
+    assert(carry == 0);
+  }
+}
+
+// From this length of the top half on, its error comes from a wrap-around product.
+constexpr size_t kReciprocalWrapThreshold = 2 * kMulNttThreshold;
+
+// e := B^(n+h) - d (B^h + xh) with xh first lowered until that is positive (e has n + h limbs,
+// d n). The error lies between -5 d and B^(n+1), so its residue modulo B^len - 1 for len > n + 1
+// tells it, sign included, and a wrap-around product of about n limbs gives that residue where
+// the full product has 3n/2.
+void ReciprocalErrorWrapped(std::span<Limb> e, std::span<Limb> xh, std::span<const Limb> d) {
+  const size_t n = d.size(), h = xh.size();
+  const size_t len = mul_detail::NttWrapLength(n + 2);
+  assert(e.size() == n + h && n + h < 2 * len);
+  std::vector<Limb> residue(len, 0), term(len);
+  residue[n + h - len] = 1;  // B^(n+h) = B^(n+h-len)
+  mul_detail::MulNttWrap(term, d, xh);
+  for (Limb& limb : term) limb = ~limb;  // minus d xh
+  AddWrapped(residue, term);
+  // Minus d B^h: d turned round by h limbs.
+  std::fill(term.begin(), term.end(), ~Limb{0});
+  for (size_t i = 0; i < n; ++i) term[(h + i) % len] = ~d[i];
+  AddWrapped(residue, term);
+  if (std::all_of(residue.begin(), residue.end(), [](Limb x) { return x == ~Limb{0}; })) {
+    std::fill(residue.begin(), residue.end(), Limb{0});
+  }
+  if (NormLength(residue) > n + 1 || NormLength(residue) == 0) {
+    // Not positive: the magnitude is the complement, and each lowering of xh adds d.
+    if (NormLength(residue) != 0) {
+      for (Limb& limb : residue) limb = ~limb;
+    }
+    const std::span<Limb> magnitude = std::span(residue).first(n + 1);
+    assert(NormLength(residue) <= n + 1);
+    while (true) {
+      [[maybe_unused]] const Limb borrow = Sub1(xh, 1);
+      assert(borrow == 0);
+      if (Compare(magnitude, d) < 0) {
+        // e = d - magnitude.
+        std::vector<Limb> positive(d.begin(), d.end());
+        SubN(positive, positive, magnitude.first(n));
+        std::fill(residue.begin(), residue.end(), Limb{0});
+        std::copy(positive.begin(), positive.end(), residue.begin());
+        break;
+      }
+      SubN(magnitude, magnitude, d);
+    }
+  }
+  std::fill(e.begin(), e.end(), Limb{0});
+  std::copy_n(residue.begin(), n + 1, e.begin());
+}
+
 // x := the low n limbs of X with d * X < B^2n <= d * (X + 2), for d of n limbs with its top bit
 // set (then B^n <= X < 2 B^n). Up to base limbs it is the exact floor((B^2n - 1) / d).
 void Reciprocal(std::span<Limb> x, std::span<const Limb> d, size_t base) {
@@ -30,19 +86,23 @@ void Reciprocal(std::span<Limb> x, std::span<const Limb> d, size_t base) {
   const size_t l = (n - 1) / 2, h = n - l;
   const std::span<Limb> xh = x.subspan(l, h);
   Reciprocal(xh, d.subspan(l, h), base);
-  // t := d * (B^h + xh), brought below B^(n+h).
+  // t := d * (B^h + xh), brought below B^(n+h), then t := B^(n+h) - t, the error of the top
+  // half, which is not zero since t was not.
   std::vector<Limb> t(n + h + 1, 0);
   const std::span<Limb> tn = std::span(t).first(n + h);
-  Mul(tn, d, xh);
-  t[n + h] = AddN(tn.subspan(h), tn.subspan(h), d);
-  while (t[n + h] != 0) {
-    [[maybe_unused]] const Limb borrow = Sub1(xh, 1);
-    assert(borrow == 0);
-    t[n + h] -= SubN(tn, tn, d);
+  if (h >= kReciprocalWrapThreshold) {
+    ReciprocalErrorWrapped(tn, xh, d);
+  } else {
+    Mul(tn, d, xh);
+    t[n + h] = AddN(tn.subspan(h), tn.subspan(h), d);
+    while (t[n + h] != 0) {
+      [[maybe_unused]] const Limb borrow = Sub1(xh, 1);
+      assert(borrow == 0);
+      t[n + h] -= SubN(tn, tn, d);
+    }
+    for (auto& limb : tn) limb = ~limb;
+    Add1(tn, 1);
   }
-  // t := B^(n+h) - t, the error of the top half, which is not zero since t was not.
-  for (auto& limb : tn) limb = ~limb;
-  Add1(tn, 1);
   const std::span<const Limb> tm = tn.subspan(l, NormLength(tn.subspan(l)));
   assert(tm.size() <= h + 1);
   // The low limbs of x: the top of tm * (B^h + xh), below B^l in all.
@@ -57,14 +117,6 @@ void Reciprocal(std::span<Limb> x, std::span<const Limb> d, size_t base) {
   const std::span<const Limb> add = low.first(std::min(low.size(), n));
   [[maybe_unused]] const Limb carry = AddN(x, x, add);
   assert(carry == 0);
-}
-
-// x := x + y modulo B^len - 1 for x of len limbs, both at most that: a carry out is worth one.
-void AddWrapped(std::span<Limb> x, std::span<const Limb> y) {
-  if (AddN(x, x, y) != 0) {
-    [[maybe_unused]] const Limb carry = Add1(x, 1);  // the sum was at most 2 B^len - 2
-    assert(carry == 0);
-  }
 }
 
 // w := w - d q, known to lie in 0 .. 5 d - 1 and so below B^(n+1) - 1: only its residue modulo

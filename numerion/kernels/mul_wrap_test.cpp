@@ -59,12 +59,17 @@ TEST(MulNttWrap, AgreesWithGmpModuloBaseToTheNMinusOne) {
 }
 
 // Division by a reciprocal, whose blocks take the remainder from a wrap-around product once the
-// divisor is long: remainders of zero (the residue's other form), of d - 1 and in between, the
-// residue folded (quotient blocks of about n limbs) or not (half that), against mpn_tdiv_qr.
+// divisor is long, and whose reciprocal takes its error from one once the top half is (4100
+// limbs): remainders of zero, of d - 1 and in between, the residue folded (quotient blocks of
+// about n limbs) or not (half that), all-ones divisors and ones just above a power of two (whose
+// reciprocals' errors come out negative), against mpn_tdiv_qr.
 TEST(MulNttWrap, DivisionBlocksKeepTheirRemainders) {
   std::mt19937_64 rng(9);
-  for (size_t n : {1024, 1025, 1500}) {
-    for (size_t nq : {n / 2, n / 2 + 1, n - 1, n, 2 * n + 3}) {
+  for (size_t n : {1024, 1025, 1500, 4100}) {
+    const std::vector<size_t> lengths =
+        n > 2000 ? std::vector<size_t>{n / 2 + 1, n}
+                 : std::vector<size_t>{n / 2, n / 2 + 1, n - 1, n, 2 * n + 3};
+    for (size_t nq : lengths) {
       for (int kind = 0; kind < 4; ++kind) {
         Limbs d(n), q(nq), a(n + nq, 0);
         for (auto& x : d) x = kind == 3 ? ~k::Limb{0} : rng();
