@@ -33,7 +33,7 @@ constexpr size_t kReciprocalWrapThreshold = 2 * kMulNttThreshold;
 void ReciprocalErrorWrapped(std::span<Limb> e, std::span<Limb> xh, std::span<const Limb> d) {
   const size_t n = d.size(), h = xh.size();
   const size_t len = mul_detail::NttWrapLength(n + 2);
-  assert(e.size() == n + h && n + h < 2 * len);
+  assert(e.size() == n + h && len <= n + h && n + h < 2 * len);
   std::vector<Limb> residue(len, 0), term(len);
   residue[n + h - len] = 1;  // B^(n+h) = B^(n+h-len)
   mul_detail::MulNttWrap(term, d, xh);
