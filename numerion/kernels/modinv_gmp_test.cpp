@@ -183,6 +183,14 @@ TEST(ModInverseKernel, MatchesGmpAtManySizesAndShapes) {
          a = m;
          a[0] = rng() % 2 == 0 ? m[0] - 1 : m[0] + 1;
        }},
+      {"one, or a multiple of m plus one",
+       [&](size_t n, Limbs& a, Limbs& m) {
+         m = random(n);
+         Mpz zm(m), za;
+         mpz_mul_ui(za.z, zm.z, rng() % 4);
+         mpz_add_ui(za.z, za.z, 1);
+         a = za.Get(mpz_size(za.z));
+       }},
       {"Fibonacci",
        [&](size_t n, Limbs& a, Limbs& m) {
          const unsigned long index = 93 * n - rng() % 60;
