@@ -86,3 +86,5 @@ kit_add_test(NAME bigarith_mul_kernels_test
 include(${CMAKE_CURRENT_LIST_DIR}/kernels/fastmul.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/kernels/fastdiv.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/tests/small.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/kernels/modinv.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/kernels/wrap.cmake)

@@ -13,7 +13,127 @@
 
 namespace bigarith::kernels {
 
+namespace modinv_detail {
+
 namespace {
+
+// u / v and r := u mod v for u >= 3 v > 0, mostly through a one-limb division: the leading 64
+// bits of u over those of v, plus one, give a quotient at most two short.
+DLimb Quotient(DLimb u, DLimb v, DLimb& r) {
+  const Limb uhi = static_cast<Limb>(u >> kLimbBits);
+  if (uhi == 0) {
+    const Limb q = static_cast<Limb>(u) / static_cast<Limb>(v);
+    r = static_cast<Limb>(u) % static_cast<Limb>(v);
+    return q;
+  }
+  const int shift = kLimbBits - std::countl_zero(uhi);
+  const Limb uh = static_cast<Limb>(u >> shift);
+  const Limb vh = static_cast<Limb>(v >> shift);
+  if (vh < (Limb{1} << 32)) {
+    // A quotient near 2^31 or above: rare, and too far for the estimate.
+    const DLimb q = u / v;
+    r = u - q * v;
+    return q;
+  }
+  DLimb q = uh / (vh + 1);
+  r = u - q * v;
+  while (r >= v) {
+    r -= v;
+    ++q;
+  }
+  return q;
+}
+
+}  // namespace
+
+Matrix LeadingMatrix(DLimb u, DLimb v) {
+  constexpr Limb kLimit = Limb{1} << 63;
+  Limb m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+  int steps = 0;
+  while (v != 0) {
+    // Most quotients are 1 or 2: subtracting is far cheaper than a two-limb division.
+    DLimb r = u - v;
+    Limb c0, c1;
+    if (r < v) {
+      c0 = m00 + m01;  // both below 2^63
+      c1 = m10 + m11;
+    } else {
+      DLimb q = 2;
+      r -= v;
+      if (r >= v) {
+        q = Quotient(u, v, r);
+      }
+      if (q >= kLimit) break;
+      const DLimb w0 = q * m00 + m01;
+      const DLimb w1 = q * m10 + m11;
+      if (w0 >= kLimit || w1 >= kLimit) break;
+      c0 = static_cast<Limb>(w0);
+      c1 = static_cast<Limb>(w1);
+    }
+    // The new remainder must exceed its column's entries: then the error that the low parts
+    // of the full numbers bring through the matrix cannot make the reduced number negative.
+    if (c0 >= kLimit || c1 >= kLimit || r < c0 || r < c1) break;
+    m01 = m00;
+    m00 = c0;
+    m11 = m10;
+    m10 = c1;
+    u = v;
+    v = r;
+    ++steps;
+  }
+  return Matrix{m00, m01, m10, m11, steps};
+}
+
+}  // namespace modinv_detail
+
+namespace {
+
+using modinv_detail::Matrix;
+__extension__ typedef __int128 SWide;
+
+// (u; v) := the inverse of the matrix times (u; v), in place on n limbs, in one pass: with
+// det = +1 that is (m11 u - m01 v; m00 v - m10 u), with det = -1 its negation. Both results are
+// known to be positive and to fit n limbs; entries below 2^63 keep each limb's sum in a signed
+// 128-bit word.
+template <bool kEven>
+void ReduceByMatrix(Limb* u, Limb* v, size_t n, const Matrix& mat) {
+  SWide cu = 0, cv = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Limb ui = u[i], vi = v[i];
+    SWide x = static_cast<SWide>(static_cast<DLimb>(mat.m11) * ui) -
+              static_cast<SWide>(static_cast<DLimb>(mat.m01) * vi);
+    SWide y = static_cast<SWide>(static_cast<DLimb>(mat.m00) * vi) -
+              static_cast<SWide>(static_cast<DLimb>(mat.m10) * ui);
+    if constexpr (!kEven) {
+      x = -x;
+      y = -y;
+    }
+    x += cu;
+    y += cv;
+    u[i] = static_cast<Limb>(x);
+    v[i] = static_cast<Limb>(y);
+    cu = x >> kLimbBits;
+    cv = y >> kLimbBits;
+  }
+  assert(cu == 0 && cv == 0);
+}
+
+// (t0, t1) := (m11 t0 + m01 t1, m10 t0 + m00 t1) over n limbs, the carries going to limb n
+// (zero before, as both stay below the modulus).
+void CofactorsByMatrix(Limb* t0, Limb* t1, size_t n, const Matrix& mat) {
+  DLimb c0 = 0, c1 = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Limb a = t0[i], b = t1[i];
+    const DLimb x = static_cast<DLimb>(mat.m11) * a + static_cast<DLimb>(mat.m01) * b + c0;
+    const DLimb y = static_cast<DLimb>(mat.m10) * a + static_cast<DLimb>(mat.m00) * b + c1;
+    t0[i] = static_cast<Limb>(x);
+    t1[i] = static_cast<Limb>(y);
+    c0 = x >> kLimbBits;
+    c1 = y >> kLimbBits;
+  }
+  t0[n] = static_cast<Limb>(c0);
+  t1[n] = static_cast<Limb>(c1);
+}
 
 // t0 += q * t1, where both stay below m and so within t0.size() limbs.
 void AddProduct(std::span<Limb> t0, std::span<const Limb> q, std::span<const Limb> t1,
@@ -36,14 +156,6 @@ bool IsOne(std::span<const Limb> a) {
   return NormLength(a) == 1 && a[0] == 1;
 }
 
-// out := ax * x - by * y, known to be non-negative and to fit out.size() == x.size() limbs.
-void Combine(std::span<Limb> out, std::span<const Limb> x, Limb ax, std::span<const Limb> y,
-             Limb by) {
-  [[maybe_unused]] const Limb carry = Mul1(out, x, ax);
-  [[maybe_unused]] const Limb borrow = SubMul1(out, y, by);
-  assert(carry == borrow);
-}
-
 // out := ax * x + by * y, known to fit out.size() == x.size() limbs.
 void Sum(std::span<Limb> out, std::span<const Limb> x, Limb ax, std::span<const Limb> y, Limb by) {
   [[maybe_unused]] Limb carry = Mul1(out, x, ax);
@@ -51,48 +163,14 @@ void Sum(std::span<Limb> out, std::span<const Limb> x, Limb ax, std::span<const 
   assert(carry == 0);
 }
 
-// 63 bits of x from bit `low` upward (x has n limbs and is below 2^(low + 63)).
-Limb Window63(std::span<const Limb> x, size_t n, size_t low) {
+// 128 bits of x from bit `low` upward (x is below 2^(low + 128)).
+DLimb Window128(std::span<const Limb> x, size_t low) {
+  auto limb = [&](size_t i) { return i < x.size() ? x[i] : Limb{0}; };
   const size_t p = low / kLimbBits;
   const int off = static_cast<int>(low % kLimbBits);
-  Limb w = p < n ? x[p] >> off : 0;
-  if (off != 0 && p + 1 < n) w |= x[p + 1] << (kLimbBits - off);
-  return w & (~Limb{0} >> 1);
-}
-
-// Lehmer's step: the Euclidean quotients that the top 63 bits of u >= v determine, gathered into
-// the matrix (a b; c d) with u' = a u + b v, v' = c u + d v; returns the number of steps, 0 when
-// not even the first quotient is certain. The signs alternate: a, d >= 0 >= b, c after an even
-// number of steps, the other way round after an odd one; the magnitudes come back.
-int LehmerMatrix(Limb uh, Limb vh, Limb& a, Limb& b, Limb& c, Limb& d) {
-  __extension__ typedef __int128 Wide;
-  Wide u = uh, v = vh, A = 1, B = 0, C = 0, D = 1;
-  int steps = 0;
-  while (true) {
-    const Wide den1 = v + C;
-    const Wide den2 = v + D;
-    const Wide num1 = u + A;
-    const Wide num2 = u + B;
-    if (v == 0 || den1 <= 0 || den2 <= 0 || num1 < 0 || num2 < 0) break;
-    const Wide q = num1 / den1;
-    if (q != num2 / den2) break;
-    Wide t = A - q * C;
-    A = C;
-    C = t;
-    t = B - q * D;
-    B = D;
-    D = t;
-    t = u - q * v;
-    u = v;
-    v = t;
-    ++steps;
-  }
-  auto magnitude = [](Wide x) { return static_cast<Limb>(x < 0 ? -x : x); };
-  a = magnitude(A);
-  b = magnitude(B);
-  c = magnitude(C);
-  d = magnitude(D);
-  return steps;
+  DLimb w = static_cast<DLimb>(limb(p + 1)) << kLimbBits | limb(p);
+  if (off != 0) w = w >> off | static_cast<DLimb>(limb(p + 2)) << (2 * kLimbBits - off);
+  return w;
 }
 
 }  // namespace
@@ -100,26 +178,30 @@ int LehmerMatrix(Limb uh, Limb vh, Limb& a, Limb& b, Limb& c, Limb& d) {
 bool ModInverse(std::span<Limb> x, std::span<const Limb> a, std::span<const Limb> m) {
   const size_t k = m.size();
   assert(k >= 1 && m[k - 1] != 0 && x.size() == k);
-  // Remainders r0 > r1 and the coefficient magnitudes t0, t1 of a: (-1)^(i+1) t_i a = r_i.
-  std::vector<Limb> r0(m.begin(), m.end());
-  std::vector<Limb> r1(k, 0);
   const size_t na = NormLength(a);
   if (na == 0) return false;
+  // One block: the remainders r0 > r1 (k limbs), the coefficient magnitudes t0, t1 of a with
+  // (-1)^(i+1) t_i a = r_i (mod m), a quotient and a remainder; the t's keep a spare limb for
+  // the carry of a combination while it is formed.
+  std::vector<Limb> pool(6 * k + 4, 0);
+  std::span<Limb> r0(pool.data(), k);
+  std::span<Limb> r1(pool.data() + k, k);
+  std::span<Limb> t0(pool.data() + 2 * k, k + 1);
+  std::span<Limb> t1(pool.data() + 3 * k + 1, k + 1);
+  const std::span<Limb> q(pool.data() + 4 * k + 2, k + 1);
+  const std::span<Limb> rem(pool.data() + 5 * k + 3, k);
+  std::copy(m.begin(), m.end(), r0.begin());
   if (Compare(a.first(na), m) >= 0) {
-    std::vector<Limb> q(na - k + 1);
-    DivMod(q, r1, a.first(na), m);
+    std::vector<Limb> quotient(na - k + 1);
+    DivMod(quotient, r1, a.first(na), m);
   } else {
     std::copy_n(a.begin(), na, r1.begin());
   }
-  // One spare limb keeps the carry of t0 + q t1 in range while it is formed.
-  std::vector<Limb> t0(k + 1, 0);
-  std::vector<Limb> t1(k + 1, 0);
   t1[0] = 1;
+  size_t tn = 1;    // limbs that hold t0 and t1
   bool odd = true;  // the sign of t1's coefficient is +
-  std::vector<Limb> q(k + 1);
-  std::vector<Limb> rem(k);
   std::vector<Limb> product;
-  std::vector<Limb> next_r0(k), next_r1(k), next_t0(k + 1), next_t1(k + 1);
+  std::vector<Limb> last;
 
   // The cofactor of a remainder that is 1, and the sign of its coefficient.
   std::span<const Limb> inverse;
@@ -127,13 +209,14 @@ bool ModInverse(std::span<Limb> x, std::span<const Limb> a, std::span<const Limb
   while (true) {
     const size_t n1 = NormLength(r1);
     if (n1 == 0) {
-      // A Lehmer step may pass a remainder of 1 and stop on 0 after it: then r0 is 1.
+      // A division step that leaves 0 after a remainder of 1 cannot happen (1 is caught
+      // first), so r0 above 1 is a common factor.
       if (!IsOne(r0)) return false;
       inverse = t0;
       positive = !odd;
       break;
     }
-    if (IsOne(std::span<const Limb>(r1).first(n1))) {
+    if (IsOne(r1.first(n1))) {
       inverse = t1;
       positive = odd;
       break;
@@ -159,48 +242,44 @@ bool ModInverse(std::span<Limb> x, std::span<const Limb> a, std::span<const Limb
         u1 = next;
       }
       if (u1 == 0) return false;
-      Sum(next_t1, t0, al1, t1, be1);
-      inverse = next_t1;
+      last.assign(k + 1, 0);
+      Sum(last, t0, al1, t1, be1);
+      inverse = last;
       positive = odd;
       break;
     }
-    Limb ma, mb, mc, md;
     const size_t bits = (n0 - 1) * kLimbBits + static_cast<size_t>(std::bit_width(r0[n0 - 1]));
-    const size_t low = bits > 63 ? bits - 63 : 0;
-    const int steps = LehmerMatrix(Window63(r0, n0, low), Window63(r1, n0, low), ma, mb, mc, md);
-    if (steps > 0) {
-      const auto u = std::span<const Limb>(r0).first(n0);
-      const auto v = std::span<const Limb>(r1).first(n0);
-      const auto out0 = std::span(next_r0).first(n0);
-      const auto out1 = std::span(next_r1).first(n0);
-      if (steps % 2 == 0) {
-        Combine(out0, u, ma, v, mb);
-        Combine(out1, v, md, u, mc);
+    const size_t low = bits > 2 * kLimbBits ? bits - 2 * kLimbBits : 0;
+    const Matrix mat =
+        modinv_detail::LeadingMatrix(Window128(r0.first(n0), low), Window128(r1.first(n0), low));
+    if (mat.steps > 0) {
+      if (mat.steps % 2 == 0) {
+        ReduceByMatrix<true>(r0.data(), r1.data(), n0, mat);
       } else {
-        Combine(out0, v, mb, u, ma);
-        Combine(out1, u, mc, v, md);
+        ReduceByMatrix<false>(r0.data(), r1.data(), n0, mat);
+        odd = !odd;
       }
-      std::fill(next_r0.begin() + static_cast<std::ptrdiff_t>(n0), next_r0.end(), Limb{0});
-      std::fill(next_r1.begin() + static_cast<std::ptrdiff_t>(n0), next_r1.end(), Limb{0});
-      Sum(next_t0, t0, ma, t1, mb);
-      Sum(next_t1, t0, mc, t1, md);
-      std::swap(r0, next_r0);
-      std::swap(r1, next_r1);
-      std::swap(t0, next_t0);
-      std::swap(t1, next_t1);
-      if (steps % 2 == 1) odd = !odd;
+      CofactorsByMatrix(t0.data(), t1.data(), tn, mat);
+      tn = std::max(NormLength(t0.first(tn + 1)), NormLength(t1.first(tn + 1)));
+      // The low parts may leave the pair the wrong way round; swapping keeps the invariant
+      // with the sign of r1's coefficient turned.
+      if (Compare(r0.first(n0), r1.first(n0)) < 0) {
+        std::swap(r0, r1);
+        std::swap(t0, t1);
+        odd = !odd;
+      }
       continue;
     }
-    // The top bits settle nothing (a large quotient): one full division step.
-    const std::span<Limb> quotient = std::span(q).first(n0 - n1 + 1);
-    const std::span<Limb> remainder = std::span(rem).first(n1);
-    DivMod(quotient, remainder, std::span<const Limb>(r0).first(n0),
-           std::span<const Limb>(r1).first(n1));
+    // The leading parts settle nothing (a large quotient): one full division step.
+    const std::span<Limb> quotient = q.first(n0 - n1 + 1);
+    const std::span<Limb> remainder = rem.first(n1);
+    DivMod(quotient, remainder, r0.first(n0), r1.first(n1));
     AddProduct(t0, quotient, t1, product);
     std::fill(r0.begin(), r0.end(), Limb{0});
     std::copy(remainder.begin(), remainder.end(), r0.begin());
     std::swap(r0, r1);
     std::swap(t0, t1);
+    tn = std::max(NormLength(t0), NormLength(t1));
     odd = !odd;
   }
   // The cofactor is below m; the inverse is it or m minus it by the sign of its coefficient.

@@ -1,5 +1,6 @@
-// Modular inverse by the extended Euclidean algorithm. The coefficient of a is tracked without a
-// sign: its magnitudes t grow as t' = t'' + q t, and its sign alternates with each step.
+// Modular inverse by the extended Euclidean algorithm with Lehmer steps on two-limb leading
+// parts. The coefficient of a is tracked without a sign: its magnitudes t grow as
+// t' = t'' + q t, and its sign alternates with each step.
 #pragma once
 
 #include "numerion/kernels/limb.h"
@@ -10,5 +11,19 @@ namespace bigarith::kernels {
 // have a common factor above 1, a = 0 (mod m) included. Needs m >= 2 with its top limb non-zero
 // and x.size() == m.size(); a may be larger than m. Allocates its work space.
 bool ModInverse(std::span<Limb> x, std::span<const Limb> a, std::span<const Limb> m);
+
+namespace modinv_detail {
+
+// Euclidean steps taken on the leading parts u >= v of two numbers, gathered into
+// (u; v) = (m00 m01; m10 m11) (u'; v'). The steps stop while the reduced pair still exceeds every
+// entry of its column, so the same matrix reduces any numbers with those leading parts to
+// positive ones; entries stay below 2^63 so that one-pass kernels can apply it.
+struct Matrix {
+  Limb m00 = 1, m01 = 0, m10 = 0, m11 = 1;
+  int steps = 0;
+};
+Matrix LeadingMatrix(DLimb u, DLimb v);
+
+}  // namespace modinv_detail
 
 }  // namespace bigarith::kernels

@@ -74,6 +74,13 @@ void SqrToom3(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 void MulNtt(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
 void SqrNtt(std::span<Limb> r, std::span<const Limb> a);
 
+// The wrap-around product on the same transform: r := a * b mod (B^N - 1) with N = r.size(),
+// which must come from NttWrapLength, and a.size(), b.size() <= N. One cyclic transform of about
+// N limbs' points, half the length a full product of the operands needs. The result lies in
+// 0 .. B^N - 1, so zero may come out as B^N - 1. Allocates.
+size_t NttWrapLength(size_t min_limbs);  // the least usable N >= min_limbs
+void MulNttWrap(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+
 // r[off..] += x, where the sum is known to fit in r.
 void AddAt(std::span<Limb> r, size_t off, std::span<const Limb> x);
 

@@ -10,6 +10,7 @@
 #include <bit>
 #include <vector>
 
+#include "numerion/kernels/add.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/mul_thresholds.h"
 
@@ -384,7 +385,77 @@ void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b
   Join(r, res, plan.bits);
 }
 
+// Transform length and piece width of a wrap-around product of n limbs: 2^log pieces of bits
+// bits span exactly n limbs, and a cyclic coefficient sums up to 2^log products of two pieces.
+struct WrapPlan {
+  int log;
+  int bits;
+};
+
+int WrapBits(int log) {
+  return std::min(kMaxPieceBits, (185 - log) / 2);
+}
+
+// The shortest transform whose pieces cover min_limbs, with the narrowest pieces that do.
+WrapPlan ChooseWrap(size_t min_limbs) {
+  for (int log = 6; log <= kMaxLog; ++log) {  // 2^6 pieces of any width fill whole limbs
+    const size_t n = size_t{1} << log;
+    const size_t bits = (min_limbs * kLimbBits + n - 1) / n;
+    if (bits <= static_cast<size_t>(WrapBits(log))) return {log, static_cast<int>(bits)};
+  }
+  assert(false);
+  return {};
+}
+
+// The cyclic convolution of the 2^log pieces of a and b modulo one prime, in [0, p).
+std::vector<Limb> ConvolveCyclic(std::span<const Limb> a, std::span<const Limb> b,
+                                 const WrapPlan& plan, int prime) {
+  const Prime& pr = kPrimes[prime];
+  const Limb p = pr.p;
+  const size_t n = size_t{1} << plan.log;
+  std::vector<Factor> own;
+  const Factor* roots = Roots(prime, n, own);
+  const Limb r1 = static_cast<Limb>((static_cast<DLimb>(1) << kLimbBits) % p);
+  const Limb n_inv = p - ((p - 1) >> plan.log);
+  const Limb r3 = MulModSlow(MulModSlow(r1, r1, p), r1, p);
+  const Factor scale = MakeFactor(MulModSlow(r3, n_inv, p), p);
+  std::vector<Limb> fa, fb;
+  Load(fa, n, a, plan.bits, 0, Pieces(a.size(), plan.bits), pr);
+  Load(fb, n, b, plan.bits, 0, Pieces(b.size(), plan.bits), pr);
+  Forward(fa.data(), n, roots, p);
+  Forward(fb.data(), n, roots, p);
+  for (size_t j = 0; j < n; ++j) {
+    fa[j] = MulShoup(pr.Redc(static_cast<DLimb>(fa[j]) * fb[j]), scale, p);
+  }
+  Backward(fa.data(), n, roots, p);
+  std::vector<Limb> out(n);
+  for (size_t t = 0; t < n; ++t) {
+    const Limb ft = fa[(n - t) & (n - 1)];
+    out[t] = ft >= p ? ft - p : ft;
+  }
+  return out;
+}
+
 }  // namespace
+
+size_t NttWrapLength(size_t min_limbs) {
+  const WrapPlan plan = ChooseWrap(std::max<size_t>(min_limbs, 1));
+  return (size_t{1} << plan.log) * static_cast<size_t>(plan.bits) / kLimbBits;
+}
+
+void MulNttWrap(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const size_t n = r.size();
+  const WrapPlan plan = ChooseWrap(n);
+  assert(n >= 4 && NttWrapLength(n) == n && a.size() <= n && b.size() <= n);
+  std::vector<Limb> res[3];
+  for (int i = 0; i < 3; ++i) res[i] = ConvolveCyclic(a, b, plan, i);
+  // The coefficients at their offsets reach at most three limbs past B^N; those wrap round.
+  std::vector<Limb> full(n + 4);
+  Join(full, res, plan.bits);
+  std::copy_n(full.begin(), n, r.begin());
+  Limb carry = AddN(r, r, std::span<const Limb>(full).subspan(n, 4));
+  while (carry != 0) carry = Add1(r, carry);  // B^N = 1, and the carry is at most 1
+}
 
 void MulNtt(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   assert(a.size() >= b.size() && !b.empty() && r.size() == a.size() + b.size());

@@ -1,0 +1,5 @@
+# The modular inverse kernel against GMP (test-only).
+kit_add_test(NAME bigarith_modinv_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/modinv_gmp_test.cpp
+  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LABELS numerion)
