@@ -16,23 +16,9 @@
 namespace k = bigarith::kernels;
 using kernel_testing::Limbs;
 using kernel_testing::M;
+using kernel_testing::Mpz;
 
 namespace {
-
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  explicit Mpz(const Limbs& v) : Mpz() { mpz_import(z, v.size(), -1, 8, 0, 0, v.data()); }
-  ~Mpz() { mpz_clear(z); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  Limbs Get(size_t n) const {
-    Limbs v(std::max(n, mpz_size(z)), 0);
-    mpz_export(v.data(), nullptr, -1, 8, 0, 0, z);
-    v.resize(n);
-    return v;
-  }
-};
 
 class LimbSource {
  public:

@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "numerion/kernels/modinv.h"
+#include "numerion/kernels/testing/mpn_oracle.h"
 
 namespace k = bigarith::kernels;
-using Limbs = std::vector<k::Limb>;
+using kernel_testing::Limbs;
+using kernel_testing::Mpz;
 
 namespace {
-
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  explicit Mpz(const Limbs& v) : Mpz() { mpz_import(z, v.size(), -1, 8, 0, 0, v.data()); }
-  ~Mpz() { mpz_clear(z); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  Limbs Get(size_t n) const {
-    Limbs v(std::max(n, mpz_size(z)), 0);
-    mpz_export(v.data(), nullptr, -1, 8, 0, 0, z);
-    v.resize(n);
-    return v;
-  }
-};
 
 void SetWide(mpz_t z, k::DLimb w) {
   const k::Limb parts[2] = {static_cast<k::Limb>(w), static_cast<k::Limb>(w >> 64)};

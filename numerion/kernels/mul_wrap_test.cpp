@@ -8,26 +8,13 @@
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/testing/mpn_oracle.h"
 
 namespace k = bigarith::kernels;
-using Limbs = std::vector<k::Limb>;
+using kernel_testing::Limbs;
+using kernel_testing::Mpz;
 
 namespace {
-
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  explicit Mpz(const Limbs& v) : Mpz() { mpz_import(z, v.size(), -1, 8, 0, 0, v.data()); }
-  ~Mpz() { mpz_clear(z); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-  Limbs Get(size_t n) const {
-    Limbs v(std::max(n, mpz_size(z)), 0);
-    mpz_export(v.data(), nullptr, -1, 8, 0, 0, z);
-    v.resize(n);
-    return v;
-  }
-};
 
 // Every length it offers is usable, and the product agrees with GMP's modulo B^N - 1 for
 // random operands, all-ones ones (the modulus itself, and the largest coefficients) and short

@@ -4,6 +4,7 @@
 
 #include <gmp.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "numerion/kernels/limb.h"
@@ -19,6 +20,22 @@ inline mp_limb_t* M(Limbs& v) {
 inline const mp_limb_t* M(const Limbs& v) {
   return reinterpret_cast<const mp_limb_t*>(v.data());
 }
+
+// A GMP integer holding limbs, and back to exactly n limbs.
+struct Mpz {
+  mpz_t z;
+  Mpz() { mpz_init(z); }
+  explicit Mpz(const Limbs& v) : Mpz() { mpz_import(z, v.size(), -1, 8, 0, 0, v.data()); }
+  ~Mpz() { mpz_clear(z); }
+  Mpz(const Mpz&) = delete;
+  Mpz& operator=(const Mpz&) = delete;
+  Limbs Get(size_t n) const {
+    Limbs v(std::max(n, mpz_size(z)), 0);
+    mpz_export(v.data(), nullptr, -1, 8, 0, 0, z);
+    v.resize(n);
+    return v;
+  }
+};
 
 // Sanitized builds run the largest cases smaller, to keep the suite fast there.
 #if defined(__SANITIZE_ADDRESS__)
