@@ -16,8 +16,8 @@ inline constexpr size_t kDivRecursiveThreshold = 64;
 // long as the divisor, and when it is at least twice as long (its blocks then share the
 // reciprocal); below them, the recursion. Reciprocals of up to kDivReciprocalBase limbs come
 // exactly from the recursion.
-inline constexpr size_t kDivNewtonThreshold = 8000;
-inline constexpr size_t kDivNewtonUnbalancedThreshold = 2500;
+inline constexpr size_t kDivNewtonThreshold = 3000;
+inline constexpr size_t kDivNewtonUnbalancedThreshold = 1200;
 inline constexpr size_t kDivReciprocalBase = 1000;
 
 }  // namespace bigarith::kernels
