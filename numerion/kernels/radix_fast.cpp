@@ -70,7 +70,7 @@ const ScaledPower& ScaledPowerOfTen(size_t k) {
 // q := x div p, r := x mod p for p = PowerOfTen(k), sizes as DivMod takes them.
 void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> x, size_t k) {
   const size_t n = PowerOfTen(k).size();
-  if (n < kDivNewtonThreshold) {
+  if (n < kToDecimalReciprocalLimbs) {
     DivMod(q, r, x, PowerOfTen(k));
     return;
   }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/radix_fast.h"
 #include "numerion/kernels/testing/mpn_oracle.h"
 
@@ -81,8 +80,9 @@ TEST(RadixFast, AgainstGmpAroundThresholds) {
 TEST(RadixFast, ToDecimalAboveTheSharedReciprocal) {
   std::mt19937_64 rng(9);
   Gmp gmp;
-  size_t block = 19;  // digits of the shortest power of ten of kDivNewtonThreshold limbs
-  while (gmp.FromText("1" + std::string(block, '0')).size() < k::kDivNewtonThreshold) block *= 2;
+  size_t block = 19;  // digits of the shortest power of ten that keeps a reciprocal
+  while (gmp.FromText("1" + std::string(block, '0')).size() < k::kToDecimalReciprocalLimbs)
+    block *= 2;
   std::vector<size_t> lengths = {block + 1, block + 40};
 #if !defined(__SANITIZE_ADDRESS__)
   lengths.push_back(2 * block);
