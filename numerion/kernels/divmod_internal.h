@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <vector>
 
 #include "numerion/kernels/limb.h"
 
@@ -16,8 +18,8 @@ inline constexpr size_t kDivRecursiveThreshold = 64;
 // long as the divisor, and when it is at least twice as long (its blocks then share the
 // reciprocal); below them, the recursion. Reciprocals of up to kDivReciprocalBase limbs come
 // exactly from the recursion.
-inline constexpr size_t kDivNewtonThreshold = 8000;
-inline constexpr size_t kDivNewtonUnbalancedThreshold = 2500;
+inline constexpr size_t kDivNewtonThreshold = 3000;
+inline constexpr size_t kDivNewtonUnbalancedThreshold = 1200;
 inline constexpr size_t kDivReciprocalBase = 1000;
 
 }  // namespace bigarith::kernels
@@ -40,6 +42,12 @@ Limb DivRecursiveNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb
 // from the recursion. Allocates its work space.
 Limb DivNewtonNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d,
                    size_t base = kDivReciprocalBase);
+
+// The reciprocal DivNewtonNorm uses for d, and the division with it given, so that many
+// dividends by one divisor share it.
+std::vector<Limb> NewtonReciprocal(std::span<const Limb> d, size_t base = kDivReciprocalBase);
+Limb DivNewtonNormWith(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d,
+                       std::span<const Limb> x);
 
 // q := a div b, r := a mod b with the contract of DivMod, b at least two limbs long: scales both
 // so b's top bit is set and hands them to divide.

@@ -171,9 +171,17 @@ void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
 
 }  // namespace
 
-Limb DivNewtonNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d, size_t base) {
+std::vector<Limb> NewtonReciprocal(std::span<const Limb> d, size_t base) {
+  std::vector<Limb> x(d.size());
+  Reciprocal(x, d, std::max<size_t>(base, 2));
+  return x;
+}
+
+Limb DivNewtonNormWith(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d,
+                       std::span<const Limb> x) {
   const size_t n = d.size(), m = q.size();
-  assert(n >= 1 && (d[n - 1] >> (kLimbBits - 1)) == 1 && a.size() == m + n);
+  assert(n >= 1 && (d[n - 1] >> (kLimbBits - 1)) == 1 && a.size() == m + n &&
+         (m == 0 || x.size() == n));
   // With the top bit set, the top n limbs are less than 2d: at most one d comes off them.
   const std::span<Limb> top = a.subspan(m, n);
   Limb qh = 0;
@@ -182,8 +190,6 @@ Limb DivNewtonNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d
     qh = 1;
   }
   if (m == 0) return qh;
-  std::vector<Limb> x(n);
-  Reciprocal(x, d, std::max<size_t>(base, 2));
   std::vector<Limb> tp(2 * n);
   // Blocks of at most n limbs of quotient from the top, the odd-sized one first.
   size_t k = m % n;
@@ -194,6 +200,12 @@ Limb DivNewtonNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d
     k = n;
   }
   return qh;
+}
+
+Limb DivNewtonNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d, size_t base) {
+  if (q.empty()) return DivNewtonNormWith(q, a, d, {});
+  const std::vector<Limb> x = NewtonReciprocal(d, base);
+  return DivNewtonNormWith(q, a, d, x);
 }
 
 }  // namespace bigarith::kernels::div_detail

@@ -17,8 +17,8 @@ inline constexpr size_t kMulNttUnbalancedThreshold = 200;
 inline constexpr size_t kMulNttRatio = 4;
 
 // Squares.
-inline constexpr size_t kSqrKaratsubaThreshold = 80;
-inline constexpr size_t kSqrToom3Threshold = 200;
+inline constexpr size_t kSqrKaratsubaThreshold = 36;
+inline constexpr size_t kSqrToom3Threshold = 240;
 inline constexpr size_t kSqrNttThreshold = 1024;
 
 // Longest product the transform takes (its buffers are a few limbs per limb of product); longer

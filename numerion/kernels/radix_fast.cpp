@@ -1,9 +1,11 @@
 #include "numerion/kernels/radix_fast.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/divmod.h"
+#include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/mul_fast.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/shift.h"
@@ -42,6 +44,42 @@ const Limbs& PowerOfFive(size_t k) {
     powers.push_back(std::move(sq));
   }
   return powers[k];
+}
+
+// A long power of ten shifted so its top bit is set, with its reciprocal: printing divides
+// many numbers by the same power, and the reciprocal costs about as much as one division.
+struct ScaledPower {
+  int shift = 0;
+  Limbs d, x;
+};
+
+const ScaledPower& ScaledPowerOfTen(size_t k) {
+  thread_local std::vector<ScaledPower> scaled;
+  if (scaled.size() <= k) scaled.resize(k + 1);
+  ScaledPower& s = scaled[k];
+  if (s.d.empty()) {
+    const Limbs& p = PowerOfTen(k);
+    s.shift = std::countl_zero(p.back());
+    s.d.resize(p.size());
+    LShift(s.d, p, s.shift);
+    s.x = div_detail::NewtonReciprocal(s.d);
+  }
+  return s;
+}
+
+// q := x div p, r := x mod p for p = PowerOfTen(k), sizes as DivMod takes them.
+void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> x, size_t k) {
+  const size_t n = PowerOfTen(k).size();
+  if (n < kToDecimalReciprocalLimbs) {
+    DivMod(q, r, x, PowerOfTen(k));
+    return;
+  }
+  const ScaledPower& s = ScaledPowerOfTen(k);
+  Limbs un(x.size() + 1);
+  un[x.size()] = LShift(std::span(un).first(x.size()), x, s.shift);
+  [[maybe_unused]] const Limb qh = div_detail::DivNewtonNormWith(q, un, s.d, s.x);
+  assert(qh == 0);
+  RShift(r, std::span(un).first(n), s.shift);
 }
 
 // Digits of one power-of-ten block: 19 2^k.
@@ -102,7 +140,7 @@ void Format(std::span<const Limb> x, size_t level, bool pad, std::string& out) {
   } else {
     q.resize(x.size() - p.size() + 1);
     r.resize(p.size());
-    DivMod(q, r, x, p);
+    DivModPowerOfTen(q, r, x, k);
   }
   q.resize(NormLength(q));
   r.resize(NormLength(r));

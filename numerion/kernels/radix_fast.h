@@ -16,6 +16,9 @@ namespace bigarith::kernels {
 // with fastmul_bench --benchmark_filter=Decimal; the record procedures switch at the same sizes).
 inline constexpr size_t kFromDecimalFastDigits = 19 * 128;
 inline constexpr size_t kToDecimalFastLimbs = 32;
+// Powers of ten from this many limbs on divide by a reciprocal kept with them (the printing of
+// one number divides by each power many times).
+inline constexpr size_t kToDecimalReciprocalLimbs = 500;
 
 // The value of digits, which must all be '0' to '9'; no zero limbs at the top (empty for zero).
 std::vector<Limb> FromDecimalFast(std::string_view digits);

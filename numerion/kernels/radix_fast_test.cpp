@@ -74,6 +74,28 @@ TEST(RadixFast, AgainstGmpAroundThresholds) {
   }
 }
 
+// Printing splits by powers of ten long enough to share one reciprocal between the numbers it
+// divides: just above the shortest such power (a one-limb quotient) and at twice its digits,
+// each kind of text after the others so the reciprocal comes from the cache.
+TEST(RadixFast, ToDecimalAboveTheSharedReciprocal) {
+  std::mt19937_64 rng(9);
+  Gmp gmp;
+  size_t block = 19;  // digits of the shortest power of ten that keeps a reciprocal
+  while (gmp.FromText("1" + std::string(block, '0')).size() < k::kToDecimalReciprocalLimbs)
+    block *= 2;
+  std::vector<size_t> lengths = {block + 1, block + 40};
+#if !defined(__SANITIZE_ADDRESS__)
+  lengths.push_back(2 * block);
+#endif
+  for (size_t n : lengths) {
+    for (const std::string& text : Texts(n, rng)) {
+      const Limbs a = gmp.FromText(text);
+      EXPECT_EQ(k::ToDecimalFast(a), gmp.ToText(a))
+          << "to " << n << " digits starting " << text.substr(0, 5);
+    }
+  }
+}
+
 TEST(RadixFast, LimbsWithZerosOnTopAndZero) {
   std::mt19937_64 rng(8);
   Gmp gmp;
