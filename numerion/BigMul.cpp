@@ -296,9 +296,8 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
     const size_t odd_limbs = static_cast<size_t>(odd_bits / 64) + 2;
     const size_t result_limbs = odd_limbs + shift / 64 + 1;
     // Two buffers and the squarings' work space (under 2 of them) for the odd part, then the
-    // shifted result and its record.
-    const uint64_t need =
-        (4 * uint64_t{odd_limbs} + 2 * uint64_t{result_limbs}) * kernels::kLimbBytes;
+    // record of the shifted result.
+    const uint64_t need = (4 * uint64_t{odd_limbs} + uint64_t{result_limbs}) * kernels::kLimbBytes;
     bigarith::EnsureMemoryFor(need);
 
     std::vector<Limb> power(odd_limbs);
@@ -313,13 +312,32 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
       bigarith::StoreNormalized(std::span(power).first(n), P);
       return 0;
     }
-    std::vector<Limb> result(shift / 64 + n + 1, 0);
-    result[shift / 64 + n] =
-        kernels::LShift(std::span(result).subspan(shift / 64, n), std::span(power).first(n),
-                        static_cast<int>(shift % 64));
+    // The shifted power goes straight into P's digits: the whole bytes of the shift are zero,
+    // filled once, then the odd part moved by the remaining bits; nothing else is as long.
+    const size_t power_bits = (n - 1) * 64 + static_cast<size_t>(std::bit_width(power[n - 1]));
+    const uint64_t bytes = (power_bits + shift + 7) / 8;
+    if (bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return ENOMEM;
+    const size_t zero_bytes = static_cast<size_t>(shift / 8);
+    std::vector<Limb> moved(n + 1);
+    moved[n] = kernels::LShift(std::span(moved).first(n), std::span(power).first(n),
+                               static_cast<int>(shift % 8));
     power.clear();
     power.shrink_to_fit();
-    bigarith::StoreNormalized(result, P);
+    std::vector<uint8_t>& digits = P.Digits;
+    digits.clear();  // a reserve below then copies nothing
+    digits.reserve(static_cast<size_t>(bytes));
+    digits.resize(zero_bytes, 0);
+    const size_t tail = static_cast<size_t>(bytes) - zero_bytes;
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto* p = reinterpret_cast<const uint8_t*>(moved.data());
+      digits.insert(digits.end(), p, p + tail);
+    } else {
+      digits.resize(static_cast<size_t>(bytes));
+      std::vector<uint8_t> le((n + 1) * kernels::kLimbBytes);
+      kernels::LimbsToBytes(moved, le);
+      std::copy_n(le.begin(), tail, digits.begin() + static_cast<std::ptrdiff_t>(zero_bytes));
+    }
+    P.Size = static_cast<int32_t>(bytes);
     return 0;
   } catch (const std::bad_alloc&) {
     return ENOMEM;

@@ -17,9 +17,8 @@ namespace kernels = bigarith::kernels;
 namespace {
 
 // A trial base of two random bytes that is not a multiple of n: such a base would fail a prime,
-// so it proves nothing and is drawn again. n >= 2.
-std::vector<Limb> DrawBase(std::span<const Limb> n) {
-  std::vector<Limb> base(n.size(), 0);
+// so it proves nothing and is drawn again. n >= 2; the base comes back reduced modulo n.
+Limb DrawBase(std::span<const Limb> n) {
   while (true) {
     BigNum drawn;
     BigAlloc(drawn, 2);
@@ -27,8 +26,7 @@ std::vector<Limb> DrawBase(std::span<const Limb> n) {
     const Limb value = drawn.Digits[0] | (Limb{drawn.Digits[1]} << 8);
     const bool multiple = n.size() == 1 ? value % n[0] == 0 : value == 0;
     if (multiple) continue;
-    base[0] = n.size() == 1 ? value % n[0] : value;
-    return base;
+    return n.size() == 1 ? value % n[0] : value;
   }
 }
 
@@ -70,21 +68,26 @@ bool IsProbablePrime(const BigNum& n, int32_t trials) {
   std::vector<Limb> scratch(2 * k);
 
   for (int32_t trial = 0; trial < trials; ++trial) {
-    const std::vector<Limb> base = DrawBase(modulus);
-    if (mont) {
-      kernels::PowMod(*mont, x, base, q);
-    } else {
-      kernels::PowMod(x, base, q, modulus);
+    const Limb base = DrawBase(modulus);
+    if (!mont) {
+      std::vector<Limb> wide_base(k, 0);
+      wide_base[0] = base;
+      kernels::PowMod(x, wide_base, q, modulus);
+      if (Equal(x, one) || Equal(x, minus_one)) continue;
+      return false;  // s = 0: no squarings
     }
-    if (Equal(x, one) || Equal(x, minus_one)) continue;
-    if (s == 0) return false;
-    mont->ToMont(x, x, scratch);
+    // The power stays in Montgomery form for the squarings and the comparisons.
+    kernels::PowModSmallBaseMont(*mont, x, base, q);
+    // x, x^2, ..., x^(2^(s-1)) are examined; the last square is never needed.
     bool passed = false;
-    for (size_t j = 1; j <= s && !passed; ++j) {
-      if (Equal(x, one_mont)) return false;
+    for (size_t j = 0; j < s && !passed; ++j) {
       if (Equal(x, minus_one_mont)) {
         passed = true;
-      } else if (j < s) {
+      } else if (Equal(x, one_mont)) {
+        // One before the first squaring passes; one reached by squaring proves n composite.
+        if (j > 0) return false;
+        passed = true;
+      } else if (j + 1 < s) {
         mont->Sqr(x, x, scratch);
       }
     }

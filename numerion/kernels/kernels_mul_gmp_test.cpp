@@ -151,6 +151,39 @@ TEST(MulKernels, PowPowModAndInverseAgainstMpz) {
   }
 }
 
+// The one-limb base of the primality trials, left in Montgomery form, on both sides of the
+// fixed-size rings (8 limbs) and with moduli whose top limb is small, all ones or one bit, where
+// the quotient estimate of the bare-limb product is least exact.
+TEST(MulKernels, SmallBasePowModAgainstMpz) {
+  LimbSource src;
+  const k::Limb kTops[] = {0, 1, 3, ~k::Limb{0}, k::Limb{1} << 63};
+  const k::Limb kBases[] = {0, 1, 2, 65535, ~k::Limb{0}};
+  for (size_t n : {1, 2, 3, 8, 9, 16, 33}) {
+    for (k::Limb top : kTops) {
+      Limbs mod = src.Make(n, top == 0);
+      if (top != 0) mod[n - 1] = top;
+      mod[0] |= 1;
+      if (n == 1 && mod[0] < 3) mod[0] = 3;
+      const k::Montgomery mont(mod);
+      Mpz zm(mod), zr, exponent(src.Make(n, false));
+      mpz_setbit(zr.z, 64 * n);
+      for (k::Limb base : kBases) {
+        Mpz power, zb;
+        mpz_set_ui(zb.z, base);
+        mpz_powm(power.z, zb.z, exponent.z, zm.z);
+        mpz_mul(power.z, power.z, zr.z);
+        mpz_mod(power.z, power.z, zm.z);
+        Limbs x(n);
+        k::PowModSmallBaseMont(mont, x, base, exponent.Get(n));
+        ASSERT_EQ(x, power.Get(n)) << n << " top " << top << " base " << base;
+      }
+      Limbs x(n);
+      k::PowModSmallBaseMont(mont, x, 7, Limbs(n, 0));  // b^0 = 1
+      ASSERT_EQ(x, Limbs(mont.one().begin(), mont.one().end())) << n;
+    }
+  }
+}
+
 // Lehmer's steps near their limits: moduli just past one limb (the top bits hold most of the
 // value), neighbouring Fibonacci numbers (all quotients 1) and tiny a (one huge quotient).
 TEST(MulKernels, InverseAtTheEdgesOfLehmersSteps) {

@@ -6,6 +6,8 @@
 
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul1.h"
+#include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels {
 
@@ -220,7 +222,90 @@ void FixedPow(const Montgomery& mont, std::span<Limb> r, std::span<const Limb> b
   SlidingWindowPow(ring, r, base, exp);
 }
 
+// x := x * b mod n for x < n, with t (k + 1 limbs) as work space. The quotient is estimated
+// from the top 128 bits against n's top 64 bits plus one, so it never overshoots and falls
+// short by at most three; the remainder is then corrected by subtraction.
+class SmallMultiplier {
+ public:
+  explicit SmallMultiplier(std::span<const Limb> n) : n_(n), t_(n.size() + 1) {
+    const size_t k = n.size();
+    shift_ = std::countl_zero(n[k - 1]);
+    top_ = Top(n[k - 1], k >= 2 ? n[k - 2] : 0);
+  }
+
+  void Mul(std::span<Limb> x, Limb b) {
+    const size_t k = n_.size();
+    std::span<Limb> t(t_);
+    t[k] = Mul1(t.first(k), x, b);
+    const Limb high = Top(t[k], t[k - 1]);
+    const Limb low = Top(t[k - 1], k >= 2 ? t[k - 2] : 0);
+    const DLimb numerator = (static_cast<DLimb>(high) << kLimbBits) | low;
+    const Limb q =
+        top_ == ~Limb{0} ? high : static_cast<Limb>(numerator / (static_cast<DLimb>(top_) + 1));
+    t[k] -= SubMul1(t.first(k), n_, q);
+    while (t[k] != 0 || Compare(t.first(k), n_) >= 0) t[k] -= SubN(t.first(k), t.first(k), n_);
+    std::copy_n(t.begin(), k, x.begin());
+  }
+
+ private:
+  // The 64 bits that start at the top of n's top limb, from two adjacent limbs.
+  Limb Top(Limb hi, Limb lo) const {
+    return shift_ == 0 ? hi : (hi << shift_) | (lo >> (kLimbBits - static_cast<unsigned>(shift_)));
+  }
+
+  std::span<const Limb> n_;
+  std::vector<Limb> t_;
+  int shift_;
+  Limb top_;
+};
+
+template <class Ring>
+void SmallBasePow(Ring& ring, const Montgomery& mont, std::span<Limb> x, Limb base,
+                  std::span<const Limb> exp) {
+  ring.One(x);
+  SmallMultiplier multiplier(mont.modulus());
+  const size_t bits = BitLength(exp);
+  for (size_t i = bits; i-- > 0;) {
+    if (i + 1 < bits) ring.Sqr(x, x);  // x is one before the top bit
+    if (Bit(exp, i)) multiplier.Mul(x, base);
+  }
+}
+
+template <size_t K>
+void FixedSmallBasePow(const Montgomery& mont, std::span<Limb> x, Limb base,
+                       std::span<const Limb> exp) {
+  FixedMontRing<K> ring(mont);
+  SmallBasePow(ring, mont, x, base, exp);
+}
+
 }  // namespace
+
+void PowModSmallBaseMont(const Montgomery& mont, std::span<Limb> x, Limb base,
+                         std::span<const Limb> exp) {
+  assert(x.size() == mont.size());
+  switch (mont.size()) {
+    case 1:
+      return FixedSmallBasePow<1>(mont, x, base, exp);
+    case 2:
+      return FixedSmallBasePow<2>(mont, x, base, exp);
+    case 3:
+      return FixedSmallBasePow<3>(mont, x, base, exp);
+    case 4:
+      return FixedSmallBasePow<4>(mont, x, base, exp);
+    case 5:
+      return FixedSmallBasePow<5>(mont, x, base, exp);
+    case 6:
+      return FixedSmallBasePow<6>(mont, x, base, exp);
+    case 7:
+      return FixedSmallBasePow<7>(mont, x, base, exp);
+    case 8:
+      return FixedSmallBasePow<8>(mont, x, base, exp);
+    default:
+      break;
+  }
+  MontRing ring(mont);
+  SmallBasePow(ring, mont, x, base, exp);
+}
 
 void PowMod(const Montgomery& mont, std::span<Limb> r, std::span<const Limb> base,
             std::span<const Limb> exp) {

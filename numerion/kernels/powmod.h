@@ -17,4 +17,11 @@ void PowMod(std::span<Limb> r, std::span<const Limb> base, std::span<const Limb>
 void PowMod(const Montgomery& mont, std::span<Limb> r, std::span<const Limb> base,
             std::span<const Limb> exp);
 
+// x := base^exp * R mod n, the power left in mont's form, for a base of one limb. Squares
+// bit by bit and multiplies by the bare limb, which costs a few linear passes instead of a
+// full product, so small bases (the primality trials') need no window table.
+// x.size() == mont.size(); exp may have zero limbs at the top.
+void PowModSmallBaseMont(const Montgomery& mont, std::span<Limb> x, Limb base,
+                         std::span<const Limb> exp);
+
 }  // namespace bigarith::kernels

@@ -66,6 +66,22 @@ TEST(BigPowAgainstGmp, Powers) {
   }
 }
 
+// Even bases, whose power of two is written straight into the result's digits: shifts ending at
+// every bit of a byte and of a limb, into a record reused from a longer and a shorter value.
+TEST(BigPowAgainstGmp, ShiftedPowersIntoReusedRecords) {
+  BigNum p = Dec("12345678901234567890123456789012345678901234567890");
+  for (const char* base : {"2", "6", "12", "40", "27670116110564327424", "18446744073709551616"}) {
+    for (unsigned long e : {1ul, 3ul, 7ul, 8ul, 9ul, 21ul, 63ul, 64ul, 65ul, 1000ul, 1001ul}) {
+      BigNum a = Dec(base), b = Dec(std::to_string(e).c_str());
+      ASSERT_EQ(BigPow(a, b, p), 0);
+      Mpz za(a), expected;
+      mpz_pow_ui(expected.z, za.z, e);
+      ASSERT_EQ(BytesOf(p), Normalized(expected.z)) << base << " ^ " << e;
+      ASSERT_EQ(p.Digits.size(), static_cast<size_t>(p.Size)) << base << " ^ " << e;
+    }
+  }
+}
+
 TEST(BigPowModAgainstGmp, OddAndEvenModuli) {
   Operands gen(3);
   for (size_t nm : kSizes) {
