@@ -1,5 +1,6 @@
 // Schoolbook products for the sizes below the Karatsuba thresholds: 64-bit limbs, 128-bit
 // partial products.
+#include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
 
 #if defined(__x86_64__)
@@ -54,12 +55,46 @@ inline Limb AddMulRow(Limb* r, const Limb* a, size_t n, Limb m) {
   return carry;
 }
 
+// Square by rows on the mulx kernels: the products above the diagonal once, row by row, then
+// doubled and the squares on the diagonal added in one pass. n >= 2.
+void SqrRows(std::span<Limb> r, std::span<const Limb> a) {
+  const size_t n = a.size();
+  Limb* rp = r.data();
+  const Limb* ap = a.data();
+  rp[0] = 0;
+  rp[n] = mul1_detail::Mul1Mulx(rp + 1, ap + 1, n - 1, ap[0], 0);
+  for (size_t i = 1; i + 1 < n; ++i) {
+    rp[n + i] = mul1_detail::AddMul1Mulx(rp + 2 * i + 1, ap + i + 1, n - 1 - i, ap[i]);
+  }
+  rp[2 * n - 1] = 0;
+  // The sum above the diagonal is below 2^(128 n - 1), so the doubling loses no bit.
+  Limb shifted_in = 0;
+  unsigned char cy = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Limb x0 = rp[2 * i], x1 = rp[2 * i + 1];
+    const DLimb p = static_cast<DLimb>(ap[i]) * ap[i];
+    rp[2 * i] = AddCarry((x0 << 1) | shifted_in, static_cast<Limb>(p), cy);
+    rp[2 * i + 1] = AddCarry((x1 << 1) | (x0 >> 63), static_cast<Limb>(p >> kLimbBits), cy);
+    shifted_in = x1 >> 63;
+  }
+  assert(cy == 0 && shifted_in == 0);
+}
+
 }  // namespace
 
 // Schoolbook product, two rows of b per pass over r so r is read and written half as often.
 void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  if (mul1_detail::HaveMulx()) {
+    // One row of b a pass: the mulx row keeps r's limbs in flight on its own carry chain, which
+    // beats the two-row loop below.
+    r[na] = mul1_detail::Mul1Mulx(r.data(), a.data(), na, b[0], 0);
+    for (size_t j = 1; j < nb; ++j) {
+      r[j + na] = mul1_detail::AddMul1Mulx(r.data() + j, a.data(), na, b[j]);
+    }
+    return;
+  }
   r[na] = MulRow(r.data(), a.data(), na, b[0]);
   size_t j = 1;
   for (; j + 1 < nb; j += 2) {
@@ -85,6 +120,10 @@ void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const L
 void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
+  if (mul1_detail::HaveMulx() && n >= 2) {
+    SqrRows(r, a);
+    return;
+  }
   Limb c0 = 0, c1 = 0, c2 = 0;
   for (size_t k = 0; k + 1 < 2 * n; ++k) {
     Limb d0 = 0, d1 = 0, d2 = 0;
