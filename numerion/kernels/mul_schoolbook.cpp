@@ -11,6 +11,9 @@ namespace bigarith::kernels::mul_detail {
 
 namespace {
 
+// Shortest row of a product worth the mulx kernels; measured on the Tune benchmarks.
+constexpr size_t kMulxRowMin = 20;
+
 inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
 #if defined(__x86_64__)
   unsigned long long s;
@@ -86,9 +89,9 @@ void SqrRows(std::span<Limb> r, std::span<const Limb> a) {
 void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
-  if (mul1_detail::HaveMulx()) {
-    // One row of b a pass: the mulx row keeps r's limbs in flight on its own carry chain, which
-    // beats the two-row loop below.
+  if (na >= kMulxRowMin && mul1_detail::HaveMulx()) {
+    // One row of b a pass: the mulx row adds r's limbs on its own carry chain, which beats the
+    // two-row loop below once rows are long enough to pay for the call.
     r[na] = mul1_detail::Mul1Mulx(r.data(), a.data(), na, b[0], 0);
     for (size_t j = 1; j < nb; ++j) {
       r[j + na] = mul1_detail::AddMul1Mulx(r.data() + j, a.data(), na, b[j]);
