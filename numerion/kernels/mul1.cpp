@@ -38,7 +38,11 @@ Limb SubMul1Portable(Limb* r, const Limb* a, size_t n, Limb m) {
 #if defined(__x86_64__) && defined(__GNUC__)
 
 bool HaveMulx() {
-  static const bool have = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+  // The explicit init makes the answer right even when a static constructor asks first.
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx");
+  }();
   return have;
 }
 
