@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <span>
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 namespace bigarith::kernels {
 
 using Limb = uint64_t;
@@ -26,6 +30,20 @@ inline size_t NormLength(std::span<const Limb> a) {
   size_t n = a.size();
   while (n > 0 && a[n - 1] == 0) --n;
   return n;
+}
+
+// x + y + carry; carry (0 or 1) becomes the carry out.
+inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
+#if defined(__x86_64__)
+  unsigned long long s;
+  carry = _addcarry_u64(carry, x, y, &s);
+  return s;
+#else
+  const Limb s = x + y;
+  const Limb t = s + carry;
+  carry = static_cast<unsigned char>((s < x) | (t < s));
+  return t;
+#endif
 }
 
 // -1, 0 or 1 as a <, =, > b; the spans may have zero limbs at the top.

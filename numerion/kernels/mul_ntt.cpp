@@ -306,19 +306,6 @@ std::vector<Limb> Convolve(std::span<const Limb> a, std::span<const Limb> b, boo
   return out;
 }
 
-inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
-#if defined(__x86_64__)
-  unsigned long long s;
-  carry = _addcarry_u64(carry, x, y, &s);
-  return s;
-#else
-  const Limb s = x + y;
-  const Limb t = s + carry;
-  carry = static_cast<unsigned char>((s < x) | (t < s));
-  return t;
-#endif
-}
-
 inline Limb SubMod(Limb a, Limb b, Limb p) {
   return a >= b ? a - b : a - b + p;
 }

@@ -14,19 +14,6 @@ namespace {
 // Shortest row of a product worth the mulx kernels; measured on the Tune benchmarks.
 constexpr size_t kMulxRowMin = 20;
 
-inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
-#if defined(__x86_64__)
-  unsigned long long s;
-  carry = _addcarry_u64(carry, x, y, &s);
-  return s;
-#else
-  const Limb s = x + y;
-  const Limb t = s + carry;
-  carry = static_cast<unsigned char>((s < x) | (t < s));
-  return t;
-#endif
-}
-
 // Adds x y to the column sum (c0, c1, c2).
 inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
   const DLimb p = static_cast<DLimb>(x) * y;
