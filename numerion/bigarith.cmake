@@ -41,10 +41,9 @@ kit_add_test(NAME bigarith_ops_test
   LABELS numerion)
 
 # GMP checks results in tests only; it never goes into the program.
-find_library(KIT_GMP_LIBRARY gmp REQUIRED)
 kit_add_test(NAME bigarith_gmp_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_gmp_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 kit_add_test(NAME bigarith_nomem_test
@@ -55,7 +54,7 @@ kit_add_test(NAME bigarith_nomem_test
 
 kit_add_test(NAME bigarith_kernels_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_gmp_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 kit_add_test(NAME bigarith_mul_test
@@ -65,12 +64,12 @@ kit_add_test(NAME bigarith_mul_test
 
 kit_add_test(NAME bigarith_prime_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_prime_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 kit_add_test(NAME bigarith_mul_gmp_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/bigarith_mul_gmp_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 kit_add_test(NAME bigarith_mul_nomem_test
@@ -81,7 +80,7 @@ kit_add_test(NAME bigarith_mul_nomem_test
 
 kit_add_test(NAME bigarith_mul_kernels_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/kernels/kernels_mul_gmp_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 include(${CMAKE_CURRENT_LIST_DIR}/kernels/fastmul.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/kernels/fastdiv.cmake)

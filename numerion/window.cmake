@@ -17,7 +17,7 @@ kit_add_test(NAME numerion_elapsed_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Elap
              LIBS numerion_form LABELS numerion)
 # GMP is the oracle for large results; it never goes into the program.
 kit_add_test(NAME numerion_commands_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Form1Commands_test.cpp
-             LIBS numerion_form toolkit_test_main ${KIT_GMP_LIBRARY} LABELS numerion)
+             LIBS numerion_form toolkit_test_main GMP::gmp LABELS numerion)
 kit_add_test(NAME numerion_memory_test
              SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Form1Memory_test.cpp
                      ${CMAKE_CURRENT_SOURCE_DIR}/tests/refuse_large_blocks.cpp

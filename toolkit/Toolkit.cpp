@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -35,6 +36,7 @@ namespace tk {
 namespace {
 
 std::string g_programName;
+std::string g_startMessages;
 TestSeam* g_seam = nullptr;
 
 QString ToQ(std::string_view s) {
@@ -585,7 +587,28 @@ struct Application::Impl {
 Application::Application(int& argc, char** argv, std::string_view programName)
     : impl_(std::make_unique<Impl>()) {
   g_programName = std::string(programName);
+  // Without a display the platform layer ends the process with a long hint about reinstalling;
+  // say what is wrong in one line and exit 1 instead.
+  static bool starting = true;
+  starting = true;
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg && starting) {
+      std::fprintf(stderr, "%s: cannot open a window: no display could be reached (%s)\n",
+                   g_programName.c_str(),
+                   qgetenv("DISPLAY").isEmpty() && qgetenv("WAYLAND_DISPLAY").isEmpty()
+                       ? "DISPLAY and WAYLAND_DISPLAY are not set"
+                       : "check DISPLAY or WAYLAND_DISPLAY");
+      std::fflush(stderr);
+      ::_exit(1);
+    }
+    // Held back so that a failed start says one line; shown once the start has gone well.
+    g_startMessages += message.toLocal8Bit().toStdString() + "\n";
+  });
   impl_->app = std::make_unique<QApplication>(argc, argv);
+  starting = false;
+  qInstallMessageHandler(nullptr);
+  std::fputs(g_startMessages.c_str(), stderr);
+  g_startMessages.clear();
   QCoreApplication::setApplicationName(ToQ(programName));
 }
 

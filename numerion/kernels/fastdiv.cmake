@@ -8,10 +8,10 @@ target_sources(bigarith PRIVATE
 
 kit_add_test(NAME bigarith_fastdiv_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/divmod_fast_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 kit_add_test(NAME bigarith_divwrap_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/divmod_wrap_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)

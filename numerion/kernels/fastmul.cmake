@@ -12,23 +12,23 @@ target_sources(bigarith PRIVATE
 
 kit_add_test(NAME bigarith_fastmul_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mul_fast_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 kit_add_test(NAME bigarith_ntt_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mul_ntt_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 # Decimal conversions on the fast products.
 target_sources(bigarith PRIVATE ${CMAKE_CURRENT_LIST_DIR}/radix_fast.cpp)
 kit_add_test(NAME bigarith_radixfast_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/radix_fast_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 # The record-level decimal conversions on either side of the switch to the fast ones.
 kit_add_test(NAME bigarith_radix_gmp_test
   SOURCES ${PROJECT_SOURCE_DIR}/numerion/tests/bigarith_radix_gmp_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)

@@ -1,7 +1,7 @@
 # The modular inverse kernel against GMP (test-only).
 kit_add_test(NAME bigarith_modinv_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/modinv_gmp_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
 
 # The half-gcd under the inverse of long numbers.
@@ -9,5 +9,5 @@ target_sources(bigarith PRIVATE ${CMAKE_CURRENT_LIST_DIR}/hgcd.cpp)
 
 kit_add_test(NAME bigarith_hgcd_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hgcd_gmp_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)

@@ -9,5 +9,5 @@ target_sources(bigarith PRIVATE
 
 kit_add_test(NAME bigarith_powmod_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/powmod_gmp_test.cpp
-  LIBS bigarith ${KIT_GMP_LIBRARY}
+  LIBS bigarith GMP::gmp
   LABELS numerion)
