@@ -198,6 +198,12 @@ void Housekeeping(const BigNum& a, fuzz::Input& in) {
     BigNum c;
     BigCopy(a, c);
     FUZZ_CHECK(Same(c, a), "BigCopy: copy differs");
+    BigRandomFill(c);
+    FUZZ_CHECK(Consistent(c) && c.Size == a.Size, "BigRandomFill: %d bytes from %d", c.Size,
+               a.Size);
+    BigNum never;
+    BigRandomFill(never);
+    FUZZ_CHECK(never.Size == 0 && never.Digits.empty(), "BigRandomFill: wrote a new record");
   }
   const int32_t k = in.Byte() % 40;
   {
