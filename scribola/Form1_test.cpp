@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "scribola/TestFiles.h"
+#include "testing/ScratchFiles.h"
 #include "toolkit/Toolkit.h"
 
 namespace scribola {
 namespace {
 
-using testing::ReadBytes;
-using testing::ScratchDir;
-using testing::WriteBytes;
+using kit::testing::ReadBytes;
+using kit::testing::ScratchDir;
+using kit::testing::WriteBytes;
 using Box = tk::TestSeam::Box;
 
 // Everything the user can see change in the window.
@@ -291,10 +291,10 @@ class PathFor {
 TEST(Form1, PrintSendsTheNameAndTextToTheSpooler) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "bin");
-  WriteBytes(dir / "bin/lp", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + (dir / "args") +
-                                 "'\nexec cat > '" + (dir / "out") + "'\n");
+  WriteBytes(dir / "bin/lp", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + (dir / "args").string() +
+                                 "'\nexec cat > '" + (dir / "out").string() + "'\n");
   chmod((dir / "bin/lp").c_str(), 0755);
-  PathFor path(dir / "bin" + ":/usr/bin:/bin");
+  PathFor path((dir / "bin").string() + ":/usr/bin:/bin");
   tk::TestSeam seam;
   Editor ed(dir);
   ed.Name("/home/io/lettera", "txt");
@@ -322,7 +322,7 @@ TEST(Form1, PrintWithNoSpoolerAndNoDeviceTellsTheUserAndLosesNothing) {
   Contents before = ContentsOf(ed.form());
   ed["Command6"].Click();
   ASSERT_EQ(seam.Boxes().size(), 1u);
-  EXPECT_EQ(seam.Boxes()[0], (Box{"Impossibile stampare su " + (dir / "lp0") +
+  EXPECT_EQ(seam.Boxes()[0], (Box{"Impossibile stampare su " + (dir / "lp0").string() +
                                       ": No such file or directory; lp: No such file or directory",
                                   "Errore", tk::MsgIcon::Exclamation}));
   EXPECT_EQ(ContentsOf(ed.form()), before);
@@ -342,19 +342,22 @@ TEST(Form1, RefusedFileOperationsTellTheUserAndChangeNothing) {
   };
   const Case cases[] = {
       {"Command1", dir / "illeggibile", "txt",
-       "Impossibile aprire il file " + (dir / "illeggibile.txt") + ": Input/output error"},
+       "Impossibile aprire il file " + (dir / "illeggibile.txt").string() + ": Input/output error"},
       {"Command1", dir / std::string(5000, 'n'), "txt",
-       "Impossibile aprire il file " + (dir / std::string(5000, 'n')) + ".txt: File name too long"},
+       "Impossibile aprire il file " + (dir / std::string(5000, 'n')).string() +
+           ".txt: File name too long"},
       {"Command2", dir / "cartella", "txt",
-       "Impossibile salvare il file " + (dir / "cartella.txt") + ": Is a directory"},
+       "Impossibile salvare il file " + (dir / "cartella.txt").string() + ": Is a directory"},
       {"Command2", dir / "manca/doc", "txt",
-       "Impossibile salvare il file " + (dir / "manca/doc.txt") + ": No such file or directory"},
+       "Impossibile salvare il file " + (dir / "manca/doc.txt").string() +
+           ": No such file or directory"},
       {"Command2", dir / "pieno", "txt",
-       "Impossibile salvare il file " + (dir / "pieno.txt") + ": No space left on device"},
+       "Impossibile salvare il file " + (dir / "pieno.txt").string() + ": No space left on device"},
       {"Command3", dir / "manca", "txt",
-       "Impossibile eliminare il file " + (dir / "manca.txt") + ": No such file or directory"},
+       "Impossibile eliminare il file " + (dir / "manca.txt").string() +
+           ": No such file or directory"},
       {"Command3", dir / "cartella", "txt",
-       "Impossibile eliminare il file " + (dir / "cartella.txt") + ": Is a directory"},
+       "Impossibile eliminare il file " + (dir / "cartella.txt").string() + ": Is a directory"},
   };
   for (const Case& c : cases) {
     tk::TestSeam seam;

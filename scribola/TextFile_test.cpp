@@ -6,14 +6,14 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "scribola/TestFiles.h"
+#include "testing/ScratchFiles.h"
 
 namespace scribola {
 namespace {
 
-using testing::ReadBytes;
-using testing::ScratchDir;
-using testing::WriteBytes;
+using kit::testing::ReadBytes;
+using kit::testing::ScratchDir;
+using kit::testing::WriteBytes;
 
 TEST(FullFileName, JoinsNameDotAndExtensionAsTyped) {
   EXPECT_EQ(FullFileName("D:\\dati\\lettera", "txt"), "D:\\dati\\lettera.txt");
