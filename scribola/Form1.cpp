@@ -1,6 +1,8 @@
 #include "scribola/Form1.h"
 
 #include <array>
+#include <exception>
+#include <new>
 #include <string_view>
 #include <system_error>
 
@@ -61,15 +63,53 @@ void Refused(std::string_view what, const std::string& name, const std::string& 
 
 }  // namespace
 
-Form1::Form1(PrinterPorts printer) : form_(Spec()), printer_(std::move(printer)) {
-  form_.OnLoad([this] { Load(); });
-  form_.OnResize([this] { Resize(); });
-  form_["Command1"].OnClick([this] { Apri(); });
-  form_["Command2"].OnClick([this] { Salva(); });
-  form_["Command3"].OnClick([this] { Elimina(); });
-  form_["Command4"].OnClick([this] { LunghezzaTesto(); });
-  form_["Command5"].OnClick([this] { Esci(); });
-  form_["Command6"].OnClick([this] { Stampa(); });
+Form1::Form1(PrinterPorts printer, FileReader reader)
+    : form_(Spec()), printer_(std::move(printer)), reader_(std::move(reader)) {
+  auto fixed = [](const char* what) { return [what] { return std::string(what); }; };
+  auto file = [this](const char* what) {
+    return [this, what] { return std::string(what) + " " + FullNameText(); };
+  };
+  form_.OnLoad([=, this] { Guarded(&Form1::Load, fixed("Impossibile preparare la finestra")); });
+  form_.OnResize([=, this] { Guarded(&Form1::Resize, fixed("Impossibile ridimensionare")); });
+  form_["Command1"].OnClick(
+      [=, this] { Guarded(&Form1::Apri, file("Impossibile aprire il file")); });
+  form_["Command2"].OnClick(
+      [=, this] { Guarded(&Form1::Salva, file("Impossibile salvare il file")); });
+  form_["Command3"].OnClick(
+      [=, this] { Guarded(&Form1::Elimina, file("Impossibile eliminare il file")); });
+  form_["Command4"].OnClick(
+      [=, this] { Guarded(&Form1::LunghezzaTesto, fixed("Impossibile contare i caratteri")); });
+  form_["Command5"].OnClick([=, this] { Guarded(&Form1::Esci, fixed("Impossibile uscire")); });
+  form_["Command6"].OnClick([=, this] { Guarded(&Form1::Stampa, fixed("Impossibile stampare")); });
+}
+
+void Form1::Guarded(void (Form1::*handler)(), const std::function<std::string()>& what) {
+  // An exception must not reach the toolkit's event dispatch: it would end the program and take
+  // the unsaved text with it.
+  std::string reason;
+  try {
+    (this->*handler)();
+    return;
+  } catch (const std::bad_alloc&) {
+    reason = "memoria insufficiente";
+  } catch (const std::system_error& e) {
+    reason = e.code().message();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = "errore sconosciuto";
+  }
+  try {
+    tk::MsgBox(what() + ": " + reason, tk::MsgIcon::Exclamation, "Errore");
+  } catch (...) {
+    // Not even the box fits in memory: the window still goes on.
+  }
+}
+
+std::string Form1::DocumentText() {
+  std::string text = form_["testo1"].Text();
+  if (text.size() == shownSize_ && std::hash<std::string_view>{}(text) == shownHash_) return text;
+  return WithLineBreaks(text, lineBreak_);
 }
 
 void Form1::Load() {
@@ -109,17 +149,22 @@ void Form1::Apri() {
     return;
   }
   std::string bytes;
-  if (std::error_code ec = ReadWholeFile(path, bytes)) {
+  if (std::error_code ec = reader_(path, bytes)) {
     Refused("Impossibile aprire il file", name, ec.message());
     return;
   }
-  form_["testo1"].SetText(BoxFromBytes(TextFromFileBytes(bytes)));
+  std::string text = BoxFromBytes(WithFinalLineBreak(bytes));
+  bytes = {};
+  form_["testo1"].SetText(text);
+  shownSize_ = text.size();
+  shownHash_ = std::hash<std::string_view>{}(text);
+  lineBreak_ = FirstLineBreak(text);
 }
 
 void Form1::Salva() {
   if (NameMissing()) return;
   std::string name = FullNameText();
-  std::string bytes = FileBytesFromText(BytesFromBox(form_["testo1"].Text()));
+  std::string bytes = WithFinalLineBreak(BytesFromBox(DocumentText()));
   if (std::error_code ec = WriteWholeFile(PathOf(name), bytes)) {
     Refused("Impossibile salvare il file", name, ec.message());
   }
@@ -135,8 +180,7 @@ void Form1::Elimina() {
 
 void Form1::LunghezzaTesto() {
   form_["Label2"].SetCaption("La lunghezza del testo digitato è di " +
-                             std::to_string(CountCharacters(form_["testo1"].Text())) +
-                             " caratteri.");
+                             std::to_string(CountCharacters(DocumentText())) + " caratteri.");
 }
 
 void Form1::Esci() {

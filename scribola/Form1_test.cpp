@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,10 @@ Contents ContentsOf(tk::Form& form) {
 // The window shown (so Load has run), its printer kept away from any real one.
 class Editor {
  public:
-  explicit Editor(const ScratchDir& dir) : form_({{"lp", "-s"}, dir / "lp0"}) { form().Show(); }
+  explicit Editor(const ScratchDir& dir, Form1::FileReader reader = ReadWholeFile)
+      : form_({{"lp", "-s"}, dir / "lp0"}, std::move(reader)) {
+    form().Show();
+  }
   ~Editor() { form().Close(); }
   tk::Form& form() { return form_.Window(); }
   tk::Control& operator[](const char* name) { return form()[name]; }
@@ -128,7 +133,7 @@ TEST(Form1, FullFileNameIsText1ADotAndCombo1) {
   EXPECT_EQ(seam.Boxes(), (std::vector<Box>{{"File non trovato", "Errore", tk::MsgIcon::None}}));
 }
 
-TEST(Form1, OpenThenSaveAddsOneCrLfAndKeepsEveryByte) {
+TEST(Form1, OpenThenSaveGivesTheFileBackByteForByte) {
   std::string longFile;
   for (int i = 0; i < 3000; ++i) longFile += "riga " + std::to_string(i) + " del file lungo\r\n";
   struct Case {
@@ -136,16 +141,19 @@ TEST(Form1, OpenThenSaveAddsOneCrLfAndKeepsEveryByte) {
     std::string file, shown, saved;
   };
   const Case cases[] = {
-      {"two lines, no final break", "uno\r\ndue", "uno\r\ndue\r\n", "uno\r\ndue\r\n\r\n"},
-      {"final CR LF", "uno\r\ndue\r\n", "uno\r\ndue\r\n", "uno\r\ndue\r\n\r\n"},
-      {"empty file", "", "", "\r\n"},
-      {"lone LF inside a line", "a\nb\r\nc", "a\nb\r\nc\r\n", "a\nb\r\nc\r\n\r\n"},
-      {"lone CR", "a\rb", "a\r\nb\r\n", "a\r\nb\r\n\r\n"},
+      {"Linux lines", "a\nb\n", "a\nb\n", "a\nb\n"},
+      {"final CR LF", "uno\r\ndue\r\n", "uno\r\ndue\r\n", "uno\r\ndue\r\n"},
+      {"old Mac lines", "a\rb\r", "a\rb\r", "a\rb\r"},
+      {"two lines, no final break", "uno\r\ndue", "uno\r\ndue\r\n", "uno\r\ndue\r\n"},
+      {"Linux lines, no final break", "a\nb", "a\nb\n", "a\nb\n"},
+      {"no break at all", "x", "x\r\n", "x\r\n"},
+      {"empty file", "", "", ""},
+      {"mixed breaks", "a\nb\r\nc\rd\r\n", "a\nb\r\nc\rd\r\n", "a\nb\r\nc\rd\r\n"},
+      {"empty lines only", "\n\n\n", "\n\n\n", "\n\n\n"},
       {"accented text", "perché è così\r\n€\r\n", "perché è così\r\n€\r\n",
-       "perché è così\r\n€\r\n\r\n"},
-      {"NUL bytes", std::string("a\0b\r\n", 5), std::string("a\0b\r\n", 5),
-       std::string("a\0b\r\n\r\n", 7)},
-      {"long file", longFile, longFile, longFile + "\r\n"},
+       "perché è così\r\n€\r\n"},
+      {"NUL bytes", std::string("a\0b\n", 4), std::string("a\0b\n", 4), std::string("a\0b\n", 4)},
+      {"long file", longFile, longFile, longFile},
   };
   ScratchDir dir;
   tk::TestSeam seam;
@@ -157,14 +165,54 @@ TEST(Form1, OpenThenSaveAddsOneCrLfAndKeepsEveryByte) {
     EXPECT_EQ(ed["testo1"].Text(), c.shown) << c.what;
     ed["Command2"].Click();
     EXPECT_EQ(ReadBytes(dir / "doc.txt"), c.saved) << c.what;
-  }
-  // Each further open and save adds one more.
-  WriteBytes(dir / "doc.txt", "fine\r\n");
-  for (int i = 0; i < 3; ++i) {
+    // And again: nothing grows from one round to the next.
     ed["Command1"].Click();
     ed["Command2"].Click();
+    EXPECT_EQ(ReadBytes(dir / "doc.txt"), c.saved) << c.what;
   }
-  EXPECT_EQ(ReadBytes(dir / "doc.txt"), "fine\r\n\r\n\r\n\r\n");
+  EXPECT_TRUE(seam.Boxes().empty());
+}
+
+TEST(Form1, TypedLineBreaksTakeTheFormOfTheTextsFirstBreak) {
+  // The box gives an edited text back with every break as CR LF; that is what is set here as the
+  // user's edit.
+  struct Case {
+    const char* what;
+    std::string file, edited, saved;
+    const char* length;
+  };
+  const Case cases[] = {
+      {"Linux file", "uno\ndue\n", "uno\r\ndue\r\ntre", "uno\ndue\ntre\n",
+       "La lunghezza del testo digitato è di 11 caratteri."},
+      {"old Mac file", "uno\r", "uno\r\ndue\r\n", "uno\rdue\r",
+       "La lunghezza del testo digitato è di 8 caratteri."},
+      {"CR LF file", "uno\r\n", "uno\r\ndue", "uno\r\ndue\r\n",
+       "La lunghezza del testo digitato è di 8 caratteri."},
+      {"file without a break", "uno", "uno\r\ndue", "uno\r\ndue\r\n",
+       "La lunghezza del testo digitato è di 8 caratteri."},
+      {"everything deleted", "uno\n", "", "", "La lunghezza del testo digitato è di 0 caratteri."},
+  };
+  ScratchDir dir;
+  tk::TestSeam seam;
+  for (const Case& c : cases) {
+    Editor ed(dir);
+    ed.Name(dir / "doc", "txt");
+    WriteBytes(dir / "doc.txt", c.file);
+    ed["Command1"].Click();
+    ed["testo1"].SetText(c.edited);
+    ed["Command4"].Click();
+    EXPECT_EQ(ed["Label2"].Caption(), c.length) << c.what;
+    ed["Command2"].Click();
+    EXPECT_EQ(ReadBytes(dir / "doc.txt"), c.saved) << c.what;
+  }
+  // Typed into a box no file was opened in: CR LF.
+  Editor ed(dir);
+  ed.Name(dir / "nuovo", "txt");
+  ed["testo1"].SetText("abcde\r\nfghij");
+  ed["Command4"].Click();
+  EXPECT_EQ(ed["Label2"].Caption(), "La lunghezza del testo digitato è di 12 caratteri.");
+  ed["Command2"].Click();
+  EXPECT_EQ(ReadBytes(dir / "nuovo.txt"), "abcde\r\nfghij\r\n");
   EXPECT_TRUE(seam.Boxes().empty());
 }
 
@@ -182,7 +230,7 @@ TEST(Form1, BytesThatAreNotUtf8SurviveOpenAndSave) {
   ed["Command4"].Click();
   EXPECT_EQ(ed["Label2"].Caption(), "La lunghezza del testo digitato è di 18 caratteri.");
   ed["Command2"].Click();
-  EXPECT_EQ(ReadBytes(dir / "latin1.txt"), file + "\r\n");
+  EXPECT_EQ(ReadBytes(dir / "latin1.txt"), file);
   // Text the box gives back (as after an edit) is saved the same way.
   ed["testo1"].SetText(shown + "nuovo");
   ed["Command2"].Click();
@@ -190,7 +238,7 @@ TEST(Form1, BytesThatAreNotUtf8SurviveOpenAndSave) {
   EXPECT_TRUE(seam.Boxes().empty());
 }
 
-TEST(Form1, SaveWritesTheTextAndOneCrLf) {
+TEST(Form1, SaveWritesTheTextEndedByALineBreak) {
   ScratchDir dir;
   tk::TestSeam seam;
   Editor ed(dir);
@@ -198,10 +246,13 @@ TEST(Form1, SaveWritesTheTextAndOneCrLf) {
   ed["testo1"].SetText("prima riga\r\nseconda");
   ed["Command2"].Click();
   EXPECT_EQ(ReadBytes(dir / "nuovo.log"), "prima riga\r\nseconda\r\n");
-  // An existing file is emptied first, without a question.
-  ed["testo1"].SetText("x");
+  // An existing file is replaced without a question; an empty text makes an empty file.
+  ed["testo1"].SetText("x\r\n");
   ed["Command2"].Click();
   EXPECT_EQ(ReadBytes(dir / "nuovo.log"), "x\r\n");
+  ed["testo1"].SetText("");
+  ed["Command2"].Click();
+  EXPECT_EQ(ReadBytes(dir / "nuovo.log"), "");
   EXPECT_TRUE(seam.Boxes().empty());
 }
 
@@ -387,6 +438,87 @@ TEST(Form1, RefusedFileOperationsTellTheUserAndChangeNothing) {
         << name;
     EXPECT_EQ(ed["testo1"].Text(), "il testo resta\r\n");
   }
+}
+
+TEST(Form1, ASaveThatDoesNotFitLeavesTheFileAndTheWindowAsTheyWere) {
+  ScratchDir dir;
+  std::string why;
+  if (!kit::testing::MountTmpfs(dir.path(), "size=64k", 0, &why)) GTEST_SKIP() << why;
+  kit::testing::Unmount unmount(dir.path());
+  const std::string old = std::string(29998, 'v') + "\r\n";
+  WriteBytes(dir / "doc.txt", old);
+  tk::TestSeam seam;
+  Editor ed(dir);
+  ed.Name(dir / "doc", "txt");
+  ed["testo1"].SetText(std::string(69998, 'n') + "\r\n");
+  Contents before = ContentsOf(ed.form());
+  ed["Command2"].Click();
+  EXPECT_EQ(seam.Boxes(),
+            (std::vector<Box>{{"Impossibile salvare il file " + (dir / "doc.txt").string() +
+                                   ": No space left on device",
+                               "Errore", tk::MsgIcon::Exclamation}}));
+  EXPECT_EQ(ContentsOf(ed.form()), before);
+  EXPECT_EQ(ReadBytes(dir / "doc.txt"), old);
+}
+
+TEST(Form1, AFailureInsideAnEventBecomesAMessageBoxAndTheWindowGoesOn) {
+  ScratchDir dir;
+  WriteBytes(dir / "doc.txt", "il file\n");
+  int calls = 0;
+  auto failing = [&calls](const std::string& path, std::string& bytes) -> std::error_code {
+    switch (calls++) {
+      case 0:
+        throw std::bad_alloc();
+      case 1:
+        throw std::runtime_error("guasto");
+      case 2:
+        throw 42;
+      default:
+        return ReadWholeFile(path, bytes);
+    }
+  };
+  tk::TestSeam seam;
+  Editor ed(dir, failing);
+  ed.Name(dir / "doc", "txt");
+  ed["testo1"].SetText("non salvato\r\n");
+  Contents before = ContentsOf(ed.form());
+  const std::string prefix = "Impossibile aprire il file " + (dir / "doc.txt").string() + ": ";
+  for (const char* reason : {"memoria insufficiente", "guasto", "errore sconosciuto"}) {
+    seam.Clear();
+    ed["Command1"].Click();
+    EXPECT_EQ(seam.Boxes(),
+              (std::vector<Box>{{prefix + reason, "Errore", tk::MsgIcon::Exclamation}}));
+    EXPECT_EQ(ContentsOf(ed.form()), before);
+    EXPECT_TRUE(ed.form().IsVisible());
+  }
+  seam.Clear();
+  ed["Command1"].Click();
+  EXPECT_EQ(ed["testo1"].Text(), "il file\n");
+  EXPECT_TRUE(seam.Boxes().empty());
+}
+
+TEST(Form1, AFileLargerThanMemoryIsRefusedAndTheTextStays) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator ends the process instead of throwing";
+#endif
+  ScratchDir dir;
+  std::string why;
+  if (!kit::testing::MountTmpfs(dir.path(), "size=64k", 0, &why)) GTEST_SKIP() << why;
+  kit::testing::Unmount unmount(dir.path());
+  // A petabyte of holes: more than any address space holds, and no room taken on the disk.
+  WriteBytes(dir / "enorme.txt", "");
+  ASSERT_EQ(truncate((dir / "enorme.txt").c_str(), off_t{1} << 50), 0);
+  tk::TestSeam seam;
+  Editor ed(dir);
+  ed.Name(dir / "enorme", "txt");
+  ed["testo1"].SetText("non salvato\r\n");
+  Contents before = ContentsOf(ed.form());
+  ed["Command1"].Click();
+  EXPECT_EQ(seam.Boxes(),
+            (std::vector<Box>{{"Impossibile aprire il file " + (dir / "enorme.txt").string() +
+                                   ": memoria insufficiente",
+                               "Errore", tk::MsgIcon::Exclamation}}));
+  EXPECT_EQ(ContentsOf(ed.form()), before);
 }
 
 }  // namespace
