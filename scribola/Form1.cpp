@@ -113,7 +113,13 @@ std::string Form1::DocumentText() {
 }
 
 void Form1::Load() {
-  form_["Text1"].SetText(BoxFromBytes(tk::ProgramFolder()));
+  startFolder_ = NameBoxStart(tk::ProgramFolder());
+  form_["Text1"].SetText(BoxFromBytes(startFolder_));
+  if (!startFile_) return;
+  NameParts parts = SplitFileName(*startFile_);
+  form_["Text1"].SetText(BoxFromBytes(parts.name));
+  form_["Combo1"].SetText(BoxFromBytes(parts.extension));
+  Guarded(&Form1::Apri, [this] { return "Impossibile aprire il file " + FullNameText(); });
 }
 
 void Form1::Resize() {
@@ -122,7 +128,7 @@ void Form1::Resize() {
 }
 
 bool Form1::NameMissing() {
-  if (BytesFromBox(form_["Text1"].Text()) != tk::ProgramFolder()) return false;
+  if (BytesFromBox(form_["Text1"].Text()) != startFolder_) return false;
   tk::MsgBox("Omissione del nome del file", tk::MsgIcon::Critical, "ERRORE");
   return true;
 }
@@ -144,7 +150,7 @@ void Form1::Apri() {
     if (error) {
       Refused("Impossibile aprire il file", name, error.message());
     } else {
-      tk::MsgBox("File non trovato", tk::MsgIcon::None, "Errore");
+      tk::MsgBox("File non trovato: " + name, tk::MsgIcon::None, "Errore");
     }
     return;
   }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -19,6 +20,9 @@ class Form1 {
 
   explicit Form1(PrinterPorts printer = {}, FileReader reader = ReadWholeFile);
   tk::Form& Window() { return form_; }
+  // Once the window is loaded, fills Text1 and Combo1 with this file's name as if typed, and
+  // opens it.
+  void OpenOnLoad(std::string path) { startFile_ = std::move(path); }
 
  private:
   void Load();
@@ -37,7 +41,7 @@ class Form1 {
   // testo1's text with its line breaks in the form of the text "Apri" put there.
   std::string DocumentText();
 
-  // True (after telling the user) when Text1 still holds just the program folder.
+  // True (after telling the user) when Text1 still holds just the folder it started with.
   bool NameMissing();
   // As typed, for messages; and as the bytes the system is given.
   std::string FullNameText();
@@ -46,6 +50,8 @@ class Form1 {
   tk::Form form_;
   PrinterPorts printer_;
   FileReader reader_;
+  std::optional<std::string> startFile_;
+  std::string startFolder_;
   // The text "Apri" last put in testo1, by size and hash, and the form of its line breaks. Text
   // the box hands back unchanged is that text byte for byte; once edited, every break comes back
   // as CR LF and takes this form again.

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,8 +40,10 @@ Contents ContentsOf(tk::Form& form) {
 // The window shown (so Load has run), its printer kept away from any real one.
 class Editor {
  public:
-  explicit Editor(const ScratchDir& dir, Form1::FileReader reader = ReadWholeFile)
+  explicit Editor(const ScratchDir& dir, Form1::FileReader reader = ReadWholeFile,
+                  std::optional<std::string> commandLineFile = std::nullopt)
       : form_({{"lp", "-s"}, dir / "lp0"}, std::move(reader)) {
+    if (commandLineFile) form_.OpenOnLoad(*commandLineFile);
     form().Show();
   }
   ~Editor() { form().Close(); }
@@ -110,7 +116,9 @@ TEST(Form1, NameCheckStopsOpenSaveAndDeleteWhileText1HoldsTheProgramFolder) {
     ed.Name(other, "scribola-no-such-ext");
     ed["Command1"].Click();
     ASSERT_EQ(seam.Boxes().size(), 1u);
-    EXPECT_EQ(seam.Boxes()[0], (Box{"File non trovato", "Errore", tk::MsgIcon::None})) << other;
+    EXPECT_EQ(seam.Boxes()[0], (Box{"File non trovato: " + other + ".scribola-no-such-ext",
+                                    "Errore", tk::MsgIcon::None}))
+        << other;
   }
 }
 
@@ -130,7 +138,8 @@ TEST(Form1, FullFileNameIsText1ADotAndCombo1) {
   ed.Name(dir / "lettera", "txt ");
   ed["Command1"].Click();
   EXPECT_EQ(ed["testo1"].Text(), "senza estensione\r\n");
-  EXPECT_EQ(seam.Boxes(), (std::vector<Box>{{"File non trovato", "Errore", tk::MsgIcon::None}}));
+  EXPECT_EQ(seam.Boxes(), (std::vector<Box>{{"File non trovato: " + (dir / "lettera.txt ").string(),
+                                             "Errore", tk::MsgIcon::None}}));
 }
 
 TEST(Form1, OpenThenSaveGivesTheFileBackByteForByte) {
@@ -434,8 +443,9 @@ TEST(Form1, RefusedFileOperationsTellTheUserAndChangeNothing) {
     ed.Name(name, "txt");
     ed["testo1"].SetText("il testo resta\r\n");
     ed["Command1"].Click();
-    EXPECT_EQ(seam.Boxes(), (std::vector<Box>{{"File non trovato", "Errore", tk::MsgIcon::None}}))
-        << name;
+    EXPECT_EQ(
+        seam.Boxes(),
+        (std::vector<Box>{{"File non trovato: " + name + ".txt", "Errore", tk::MsgIcon::None}}));
     EXPECT_EQ(ed["testo1"].Text(), "il testo resta\r\n");
   }
 }
@@ -519,6 +529,75 @@ TEST(Form1, AFileLargerThanMemoryIsRefusedAndTheTextStays) {
                                    ": memoria insufficiente",
                                "Errore", tk::MsgIcon::Exclamation}}));
   EXPECT_EQ(ContentsOf(ed.form()), before);
+}
+
+TEST(Form1, AFileOnTheCommandLineIsNamedAsIfTypedAndOpened) {
+  ScratchDir dir;
+  WriteBytes(dir / "lettera.txt", "Caro amico,\n");
+  WriteBytes(dir / "note.d.log", "una nota");
+  WriteBytes(dir / "punto.", "col punto\r\n");
+  struct Case {
+    std::string file, text1, combo1, testo1;
+  };
+  const Case cases[] = {
+      {(dir / "lettera.txt").string(), (dir / "lettera").string(), "txt", "Caro amico,\n"},
+      {(dir / "note.d.log").string(), (dir / "note.d").string(), "log", "una nota\r\n"},
+      {(dir / "punto.").string(), (dir / "punto").string(), "", "col punto\r\n"},
+  };
+  for (const Case& c : cases) {
+    tk::TestSeam seam;
+    Editor ed(dir, ReadWholeFile, c.file);
+    EXPECT_EQ(ContentsOf(ed.form()), (Contents{c.text1, c.combo1, c.testo1, ""})) << c.file;
+    EXPECT_TRUE(seam.Boxes().empty()) << c.file;
+    // From there on the window works as if the user had typed the name.
+    ed["testo1"].SetText("nuovo\r\n");
+    ed["Command2"].Click();
+    EXPECT_EQ(ReadBytes(c.file),
+              c.testo1.find("\r\n") == std::string::npos ? "nuovo\n" : "nuovo\r\n");
+  }
+  // A name the window cannot hold without a dot, and a missing file: the box names what it looked
+  // for, and the window opens all the same.
+  struct Missing {
+    std::string file, text1, combo1, looked;
+  };
+  const Missing missing[] = {
+      {(dir / "manca.txt").string(), (dir / "manca").string(), "txt", (dir / "manca.txt").string()},
+      {(dir / "LEGGIMI").string(), (dir / "LEGGIMI").string(), "", (dir / "LEGGIMI.").string()},
+  };
+  for (const Missing& m : missing) {
+    tk::TestSeam seam;
+    Editor ed(dir, ReadWholeFile, m.file);
+    EXPECT_EQ(seam.Boxes(),
+              (std::vector<Box>{{"File non trovato: " + m.looked, "Errore", tk::MsgIcon::None}}));
+    EXPECT_EQ(ContentsOf(ed.form()), (Contents{m.text1, m.combo1, "", ""}));
+    EXPECT_TRUE(ed.form().IsVisible());
+  }
+}
+
+TEST(Form1, NameBoxStartsInTheCurrentFolderWhenTheProgramFolderIsReadOnly) {
+  std::string why;
+  if (!kit::testing::PrivateMounts(&why)) GTEST_SKIP() << why;
+  // The program's folder made read-only for this process alone, as an installed program's is.
+  const std::string bin = tk::ProgramFolder();
+  ASSERT_EQ(mount(bin.c_str(), bin.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+  kit::testing::Unmount unmount(bin);
+  ASSERT_EQ(mount(nullptr, bin.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+      << strerror(errno);
+  ScratchDir dir;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    tk::TestSeam seam;
+    Editor ed(dir);
+    EXPECT_EQ(ed["Text1"].Text(), dir.path().string());
+    // The name check guards the folder the box started with.
+    ed["Combo1"].SetText("txt");
+    ed["Command2"].Click();
+    EXPECT_EQ(seam.Boxes(),
+              (std::vector<Box>{{"Omissione del nome del file", "ERRORE", tk::MsgIcon::Critical}}));
+    EXPECT_EQ(kit::testing::ReadBytes(dir.path().string() + ".txt"), "<missing>");
+  }
+  std::filesystem::current_path(before);
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ TEST(PrintBytes, SpoolerFailuresAreReportedWithWhatItSaid) {
   const Case cases[] = {
       {"cat >/dev/null; echo 'lp: Error - no default destination' >&2; exit 1",
        "lp: Error - no default destination"},
-      {"cat >/dev/null; exit 3", "exit status 3"},
+      {"cat >/dev/null; exit 3", "stato di uscita 3"},
       // Quits without reading: the program must not be killed by the broken pipe.
       {"exit 0", "Broken pipe"},
-      {"kill -9 $$", "terminated by signal 9"},
+      {"kill -9 $$", "terminato dal segnale 9"},
   };
   int n = 0;
   for (const Case& c : cases) {

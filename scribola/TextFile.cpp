@@ -190,6 +190,20 @@ std::string FullFileName(std::string_view name, std::string_view extension) {
   return full;
 }
 
+NameParts SplitFileName(std::string_view path) {
+  size_t dot = path.rfind('.');
+  size_t slash = path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return {std::string(path), {}};
+  return {std::string(path.substr(0, dot)), std::string(path.substr(dot + 1))};
+}
+
+std::string NameBoxStart(const std::string& programFolder) {
+  if (access(programFolder.c_str(), W_OK) == 0) return programFolder;
+  std::unique_ptr<char, decltype(&free)> here(getcwd(nullptr, 0), &free);
+  return here ? std::string(here.get()) : programFolder;
+}
+
 std::string_view FirstLineBreak(std::string_view text) {
   size_t at = text.find_first_of("\r\n");
   if (at == std::string_view::npos) return "\r\n";

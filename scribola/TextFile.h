@@ -11,6 +11,18 @@ namespace scribola {
 // The name typed in the window, a dot and the extension; nothing trimmed or checked.
 std::string FullFileName(std::string_view name, std::string_view extension);
 
+// A file name split the way the window holds it, around the last dot of its last component: the
+// name box gets what comes before, the extension box what comes after. A name without such a dot
+// goes whole into the name box (the window then looks for it with a dot at the end).
+struct NameParts {
+  std::string name, extension;
+};
+NameParts SplitFileName(std::string_view path);
+
+// The folder the name box starts with: the program's, or the current folder when the user may
+// not write in the program's (an installed program).
+std::string NameBoxStart(const std::string& programFolder);
+
 // The form of the text's first line break: CR LF, LF or CR; CR LF when it has none.
 std::string_view FirstLineBreak(std::string_view text);
 

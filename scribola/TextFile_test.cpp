@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -25,6 +26,41 @@ TEST(FullFileName, JoinsNameDotAndExtensionAsTyped) {
   EXPECT_EQ(FullFileName("D:\\dati\\lettera", ""), "D:\\dati\\lettera.");
   EXPECT_EQ(FullFileName(" /tmp/a ", " c"), " /tmp/a . c");
   EXPECT_EQ(FullFileName("", ""), ".");
+}
+
+TEST(SplitFileName, TheWindowsNameAndExtensionAroundTheLastDot) {
+  struct Case {
+    std::string path, name, extension;
+  };
+  const Case cases[] = {
+      {"/home/io/lettera.txt", "/home/io/lettera", "txt"},
+      {"archivio.tar.gz", "archivio.tar", "gz"},
+      {"lettera.", "lettera", ""},
+      {"/home/io/.profile", "/home/io/", "profile"},
+      {"cartella.d/LEGGIMI", "cartella.d/LEGGIMI", ""},  // no dot in the last component
+      {"LEGGIMI", "LEGGIMI", ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    NameParts parts = SplitFileName(c.path);
+    EXPECT_EQ(parts.name, c.name) << c.path;
+    EXPECT_EQ(parts.extension, c.extension) << c.path;
+    // Joined again as the window joins them, whenever the name had a dot to split at.
+    if (c.path.find('.', c.path.rfind('/') + 1) != std::string::npos) {
+      EXPECT_EQ(FullFileName(parts.name, parts.extension), c.path);
+    }
+  }
+}
+
+TEST(NameBoxStart, TheProgramFolderOrTheCurrentOneWhenThatMayNotBeWritten) {
+  ScratchDir writable;
+  EXPECT_EQ(NameBoxStart(writable.path().string()), writable.path().string());
+  ScratchDir readOnly;
+  std::string why;
+  if (!kit::testing::MountTmpfs(readOnly.path(), "size=16k", MS_RDONLY, &why)) GTEST_SKIP() << why;
+  kit::testing::Unmount unmount(readOnly.path());
+  EXPECT_EQ(NameBoxStart(readOnly.path().string()), std::filesystem::current_path().string());
+  EXPECT_EQ(NameBoxStart((readOnly / "manca").string()), std::filesystem::current_path().string());
 }
 
 TEST(LineBreaks, KeptInTheFormTheTextHasThem) {
