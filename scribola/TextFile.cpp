@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <random>
 #include <vector>
 
 namespace scribola {
@@ -151,14 +152,19 @@ Replaced ReplaceByRename(const std::string& target, const struct stat& old, std:
                        : slash == 0               ? "/"
                                                   : target.substr(0, slash);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Hidden, so the editor itself never finds it as a document.
-  std::string temp =
-      (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + base + ".XXXXXX";
-  int raw = mkostemp(temp.data(), O_CLOEXEC);
+  // The copy has no name until it is written in full, so a save cut short (the program killed)
+  // leaves nothing behind; where the file system has no unnamed files it gets its name at once.
+  // The name is hidden, so the editor itself never finds it as a document.
+  std::string prefix =
+      (slash == std::string::npos ? "" : target.substr(0, slash + 1)) + "." + base + ".";
+  std::string temp = prefix + "XXXXXX";
+  int raw = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  bool named = raw < 0;
+  if (named) raw = mkostemp(temp.data(), O_CLOEXEC);
   if (raw < 0) return Replaced::NotThisWay;
   Fd fd(raw);
   auto giveUp = [&](Replaced how) {
-    unlink(temp.c_str());
+    if (named) unlink(temp.c_str());
     return how;
   };
   struct stat mine;
@@ -170,10 +176,22 @@ Replaced ReplaceByRename(const std::string& target, const struct stat& old, std:
   if (!CopyAttributes(target, fd.get())) return giveUp(Replaced::NotThisWay);
   ec = WriteAll(fd.get(), bytes, true);
   if (!ec && fsync(fd.get()) != 0) ec = LastError();
-  std::error_code closed = fd.Close();
-  if (!ec) ec = closed;
   // No room for two copies: rewriting in place may still fit.
   if (ec) return giveUp(IsNoRoom(ec) ? Replaced::NotThisWay : Replaced::Failed);
+  if (!named) {
+    std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+      temp = prefix + std::to_string(random());
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        named = true;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    if (!named) return Replaced::NotThisWay;
+  }
+  if ((ec = fd.Close())) return giveUp(IsNoRoom(ec) ? Replaced::NotThisWay : Replaced::Failed);
   if (rename(temp.c_str(), target.c_str()) != 0) return giveUp(Replaced::NotThisWay);
   // The new name must outlast a crash as well.
   Fd dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

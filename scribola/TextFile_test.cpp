@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -200,6 +203,27 @@ TEST(WholeFiles, AFullDiskNeverCostsThePreviousContent) {
   EXPECT_EQ(WriteWholeFile(dir / "nuovo.txt", PatternBytes(20000, 5)),
             std::errc::no_space_on_device);
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"doc.txt", "link.txt"}));
+}
+
+TEST(WholeFiles, ASaveCutShortLeavesTheOldFileAndNothingElse) {
+  ScratchDir dir;
+  WriteBytes(dir / "doc.txt", "vecchio\n");
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The process dies in the middle of writing, as a killed editor would.
+    rlimit none{0, 0}, small{10000, 10000};
+    setrlimit(RLIMIT_CORE, &none);
+    setrlimit(RLIMIT_FSIZE, &small);
+    WriteWholeFile((dir / "doc.txt").string(), PatternBytes(50000));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(ReadBytes(dir / "doc.txt"), "vecchio\n");
+  EXPECT_EQ(Names(dir), std::vector<std::string>{"doc.txt"});
 }
 
 TEST(WholeFiles, SavingKeepsModeOwnerAttributesLinksAndSymbolicLinks) {
