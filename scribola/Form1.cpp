@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -91,6 +92,9 @@ void Form1::Guarded(void (Form1::*handler)(), const std::function<std::string()>
     (this->*handler)();
     return;
   } catch (const std::bad_alloc&) {
+    reason = "memoria insufficiente";
+  } catch (const std::length_error&) {
+    // A text longer than a string may hold: memory by another name.
     reason = "memoria insufficiente";
   } catch (const std::system_error& e) {
     reason = e.code().message();

@@ -482,6 +482,10 @@ TEST(Form1, AFailureInsideAnEventBecomesAMessageBoxAndTheWindowGoesOn) {
       case 1:
         throw std::runtime_error("guasto");
       case 2:
+        throw std::length_error("basic_string::_M_create");
+      case 3:
+        throw std::system_error(EIO, std::generic_category());
+      case 4:
         throw 42;
       default:
         return ReadWholeFile(path, bytes);
@@ -493,7 +497,8 @@ TEST(Form1, AFailureInsideAnEventBecomesAMessageBoxAndTheWindowGoesOn) {
   ed["testo1"].SetText("non salvato\r\n");
   Contents before = ContentsOf(ed.form());
   const std::string prefix = "Impossibile aprire il file " + (dir / "doc.txt").string() + ": ";
-  for (const char* reason : {"memoria insufficiente", "guasto", "errore sconosciuto"}) {
+  for (const char* reason : {"memoria insufficiente", "guasto", "memoria insufficiente",
+                             "Input/output error", "errore sconosciuto"}) {
     seam.Clear();
     ed["Command1"].Click();
     EXPECT_EQ(seam.Boxes(),
