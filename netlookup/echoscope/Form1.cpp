@@ -62,7 +62,8 @@ Form1::Form1() : form_(kForm) {
 }
 
 void Form1::Command1_Click() {
-  if (!netlookup::SocketsStartup()) {
+  const netlookup::SocketsSession sockets;
+  if (!sockets) {
     tk::MsgBox("Windows Sockets for 32 bit Windows environments is not successfully responding.");
     return;
   }
@@ -78,7 +79,7 @@ void Form1::Command1_Click() {
   // With no data back the box keeps what an earlier reply put there.
   if (reply.bytes[icmp::kDataOffset] != 0) form_["Text4(4)"].SetText(reply.DataText());
   form_["Text4(5)"].SetText(std::to_string(reply.DataPointer()));
-  netlookup::SocketsCleanup();
+  // The guard cleans up here, after every box is filled.
 }
 
 }  // namespace echoscope
