@@ -11,7 +11,8 @@ read -r -a programs <<<"$5"
 read -r -a windows <<<"$6"
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/kit-stage.XXXXXX")
-trap 'rm -rf "$stage"' EXIT
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$stage"' EXIT
 
 failures=0
 fail() {
@@ -64,8 +65,6 @@ for w in "${windows[@]}"; do
   fi
   exec_line=$(key "$entry" Exec)
   [ "${exec_line%% *}" = "$w" ] || fail "$w.desktop: Exec=$exec_line does not start $w"
-  # The desktop matches the window to its entry by the window's class, which is the program name.
-  [ "$(key "$entry" StartupWMClass)" = "$w" ] || fail "$w.desktop: StartupWMClass is not $w"
   icon=$(key "$entry" Icon)
   svg=$stage/share/icons/hicolor/scalable/apps/$icon.svg
   if [ ! -f "$svg" ]; then
@@ -86,6 +85,36 @@ for w in "${windows[@]}"; do
     grep -qE "<image>[^<]*/docs/$w\.png</image>" "$info" || fail "$w metainfo: no screenshot docs/$w.png"
   fi
 done
+
+# A desktop ties a window to its entry by the window's class: start each installed window on a
+# private X server and read the class it really has.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$stage/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$stage/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$stage/display" ]; then
+  fail "Xvfb did not start"
+else
+  display=:$(head -n 1 "$stage/display")
+  for w in "${windows[@]}"; do
+    entry=$stage/share/applications/$w.desktop
+    [ -x "$stage/bin/$w" ] && [ -f "$entry" ] || continue
+    DISPLAY=$display QT_QPA_PLATFORM=xcb "$stage/bin/$w" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    classes=
+    for _ in $(seq 100); do
+      classes=$(DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -o '("[^"]*" "[^"]*")' | sort -u)
+      [ -n "$classes" ] && break
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    wanted="(\"$w\" \"$(key "$entry" StartupWMClass)\")"
+    [ "$classes" = "$wanted" ] || fail "$w window: class ${classes:-none}, the entry says $wanted"
+  done
+fi
 
 # The metadata against the desktop entries and icons beside it.
 if ! out=$(appstreamcli validate-tree --no-net "$stage" 2>&1); then
