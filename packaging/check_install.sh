@@ -46,9 +46,8 @@ extra=$(comm -13 <(printf '%s\n' "${expected[@]}" | sort) <(cd "$stage" && find 
 for p in "${programs[@]}"; do
   bin=$stage/bin/$p
   [ -x "$bin" ] || continue
-  if readelf -d "$bin" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
-    fail "$p: run path points into the build folder"
-  fi
+  runpath=$(readelf -d "$bin" | grep -E 'R(UN)?PATH')
+  [[ $runpath != *"$build"* ]] || fail "$p: run path points into the build folder: $runpath"
   out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 "$bin" --version </dev/null 2>/dev/null)
   status=$?
   [ $status -eq 0 ] && [ "$out" = "$p $version" ] ||
