@@ -1,19 +1,17 @@
 // Runs the real binary: console bytes, exit statuses, files left behind, and a real WAV
 // reader's view of the output.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "testing/Programs.h"
+#include "testing/ScratchFiles.h"
+
 namespace fs = std::filesystem;
+namespace kt = kit::testing;
 
 namespace {
 
@@ -47,42 +45,6 @@ std::string banner_cp437() {
   return replace_all(text, "▀", "\xDF");
 }
 
-std::string quote(const std::string& s) {
-  return "'" + replace_all(s, "'", "'\\''") + "'";
-}
-
-struct Result {
-  std::string out;
-  int status;
-};
-
-// Captures standard output; standard error stays with the test log.
-Result shell(const std::string& command) {
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {"", -1};
-  std::string out;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  int status = ::pclose(pipe);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-// KIT_BIN_DIR when the test runner provides it, else the path the build knows.
-std::string binary() {
-  const char* dir = std::getenv("KIT_BIN_DIR");
-  return dir ? std::string(dir) + "/monofy" : std::string(MONOFY_BINARY);
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // 44 header bytes, then frames whose samples are all distinct.
 std::string stereo(int frames, const std::string& tail = "") {
   std::string file(44, '\xEE');
@@ -95,28 +57,24 @@ std::string stereo(int frames, const std::string& tail = "") {
 
 class Cli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "monofy_cli_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+  kt::Outcome monofy(const std::vector<std::string>& args, const char* locale = "C.UTF-8") {
+    return kt::RunProgram(kt::BuiltProgram("monofy"), args,
+                          {.cwd = dir_.path(), .environment = {std::string("LC_ALL=") + locale}});
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  Result monofy(const std::vector<std::string>& args, const char* locale = "C.UTF-8") {
-    std::string command =
-        "cd " + quote(dir_.string()) + " && LC_ALL=" + locale + " exec " + quote(binary());
-    for (const auto& a : args) command += " " + quote(a);
-    return shell(command);
+  // Empties the scratch folder for the next case.
+  void clear() {
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
   }
 
   std::vector<std::string> listing() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  fs::path dir_;
+  kt::ScratchDir dir_;
 };
 
 using Names = std::vector<std::string>;
@@ -128,7 +86,7 @@ TEST_F(Cli, BannerFollowsTheConsoleEncoding) {
   };
   for (const Case& c : {Case{"C.UTF-8", kBannerUtf8}, Case{"C", banner_cp437()}}) {
     SCOPED_TRACE(c.locale);
-    Result r = monofy({}, c.locale);
+    kt::Outcome r = monofy({}, c.locale);
     EXPECT_EQ(r.out, c.banner + "\n\n" + kHelpTail);
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(listing().empty());
@@ -170,27 +128,27 @@ TEST_F(Cli, RunLinesStatusesAndFilesLeft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
-    fs::remove_all(dir_);
+    clear();
     fs::create_directories(dir_ / "music");
-    write_file(dir_ / c.args[0], input);
-    Result r = monofy(c.args);
+    kt::WriteBytes(dir_ / c.args[0], input);
+    kt::Outcome r = monofy(c.args);
     EXPECT_EQ(r.out, kBannerUtf8 + c.lines);
     EXPECT_EQ(r.status, c.status);
-    std::string out = read_file(dir_ / c.output);
+    std::string out = kt::ReadBytes(dir_ / c.output);
     EXPECT_EQ(out.size(), c.output_size);
     if (c.status != 0) {
       EXPECT_EQ(out, std::string(44, '\0'));
     }
-    EXPECT_EQ(read_file(dir_ / c.args[0]), input);
+    EXPECT_EQ(kt::ReadBytes(dir_ / c.args[0]), input);
   }
 }
 
 TEST_F(Cli, MixOptionAndNoOptionGiveTheSameFile) {
-  write_file(dir_ / "song.wav", stereo(5, "\x01"));
+  kt::WriteBytes(dir_ / "song.wav", stereo(5, "\x01"));
   ASSERT_EQ(monofy({"song.wav"}).status, 0);
-  std::string plain = read_file(dir_ / "_ong.wav");
+  std::string plain = kt::ReadBytes(dir_ / "_ong.wav");
   ASSERT_EQ(monofy({"song.wav", "-mix"}).status, 0);
-  EXPECT_EQ(read_file(dir_ / "_ong.wav"), plain);
+  EXPECT_EQ(kt::ReadBytes(dir_ / "_ong.wav"), plain);
   EXPECT_EQ(plain.size(), 44u + 12u);
 }
 
@@ -217,13 +175,13 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
        "\nImpossibile aprire in.wav: Is a directory",
        {"in.wav"}},
       {"name begins with _",
-       [](const fs::path& d, const std::string& in) { write_file(d / "_song.wav", in); },
+       [](const fs::path& d, const std::string& in) { kt::WriteBytes(d / "_song.wav", in); },
        {"_song.wav"},
        "\nIl file di uscita coincide con quello di ingresso: _song.wav",
        {"_song.wav"}},
       {"output name is a link to the input",
        [](const fs::path& d, const std::string& in) {
-         write_file(d / "song.wav", in);
+         kt::WriteBytes(d / "song.wav", in);
          fs::create_hard_link(d / "song.wav", d / "_ong.wav");
        },
        {"song.wav", "-l"},
@@ -231,7 +189,7 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
        {"_ong.wav", "song.wav"}},
       {"output cannot be created",
        [](const fs::path& d, const std::string& in) {
-         write_file(d / "song.wav", in);
+         kt::WriteBytes(d / "song.wav", in);
          fs::create_directory(d / "_ong.wav");
        },
        {"song.wav"},
@@ -252,7 +210,7 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
        {"song.wav"}},
       {"write fails during the copy",
        [](const fs::path& d, const std::string& in) {
-         write_file(d / "song.wav", in);
+         kt::WriteBytes(d / "song.wav", in);
          fs::create_symlink("/dev/full", d / "_ong.wav");
        },
        {"song.wav"},
@@ -261,7 +219,7 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
       {"data too large for the header",
        [](const fs::path& d, const std::string&) {
          // Sparse: one frame more than the 32-bit sizes can describe in "-r" mode.
-         std::ofstream(d / "song.wav").close();
+         kt::WriteBytes(d / "song.wav", "");
          fs::resize_file(d / "song.wav", 44 + 4 * ((0xFFFFFFFFull - 36) / 2 + 1));
        },
        {"song.wav", "-r"},
@@ -270,18 +228,17 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(dir_);
-    fs::create_directory(dir_);
-    c.prepare(dir_, input);
+    clear();
+    c.prepare(dir_.path(), input);
     const fs::path in = dir_ / c.args[0];
     const bool fixture_input =
         fs::is_regular_file(fs::symlink_status(in)) && fs::file_size(in) == input.size();
-    Result r = monofy(c.args);
+    kt::Outcome r = monofy(c.args);
     EXPECT_EQ(r.out, kBannerUtf8 + c.lines);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listing(), c.left);
     if (fixture_input) {
-      EXPECT_EQ(read_file(in), input);
+      EXPECT_EQ(kt::ReadBytes(in), input);
     }
   }
 }
@@ -303,19 +260,22 @@ TEST_F(Cli, WavReadersAcceptEveryOutput) {
       "w = wave.open(sys.argv[1])\n"
       "print(w.getnchannels(), w.getsampwidth() * 8, w.getframerate(), w.getnframes(),"
       " len(w.readframes(1 << 20)))";
+  const fs::path out = dir_ / "_ong.wav";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.frames) + " " + c.option);
-    write_file(dir_ / "song.wav", stereo(c.frames, c.tail));
+    kt::WriteBytes(dir_ / "song.wav", stereo(c.frames, c.tail));
     ASSERT_EQ(monofy({"song.wav", c.option}).status, 0);
-    const std::string out = quote((dir_ / "_ong.wav").string());
-    Result py = shell("python3 -c " + quote(python) + " " + out);
-    EXPECT_EQ(py.status, 0);
+    kt::Outcome py = kt::RunProgram("/usr/bin/python3", {"-c", python, out});
+    EXPECT_EQ(py.status, 0) << py.err;
     EXPECT_EQ(py.out, "1 16 44100 " + std::to_string(c.samples) + " " +
                           std::to_string(2 * c.samples) + "\n");
-    Result sox = shell("soxi -c " + out + " && soxi -b " + out + " && soxi -r " + out +
-                       " && soxi -s " + out);
-    EXPECT_EQ(sox.status, 0);
-    EXPECT_EQ(sox.out, "1\n16\n44100\n" + std::to_string(c.samples) + "\n");
+    std::string sox;
+    for (const char* field : {"-c", "-b", "-r", "-s"}) {
+      kt::Outcome r = kt::RunProgram("/usr/bin/soxi", {field, out});
+      EXPECT_EQ(r.status, 0) << r.err;
+      sox += r.out;
+    }
+    EXPECT_EQ(sox, "1\n16\n44100\n" + std::to_string(c.samples) + "\n");
   }
 }
 
