@@ -1,6 +1,10 @@
 // Runs the real binary: console bytes, exit statuses, files left behind, and a real WAV
 // reader's view of the output.
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,9 +71,11 @@ class Cli : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
   }
 
-  std::vector<std::string> listing() const {
+  // The names in the scratch folder or one of its folders, hidden ones too.
+  std::vector<std::string> listing(const fs::path& folder = {}) const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.path())) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_ / folder.string()))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -125,15 +131,29 @@ TEST_F(Cli, RunLinesStatusesAndFilesLeft) {
        0,
        "_-long-name-that-no-short-buffer-would-hold.wav",
        52},
+      // The first character goes whole, however many bytes it takes.
+      {{"ütf8€.wav", "-r"},
+       "\nCreato _tf8€.wav\nAperto ütf8€.wav\nRicopia\nWriting header",
+       0,
+       "_tf8€.wav",
+       50},
+      {{"music/€.wav"},
+       "\nCreato music/_.wav\nAperto music/€.wav\nWriting header",
+       0,
+       "music/_.wav",
+       52},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     clear();
-    fs::create_directories(dir_ / "music");
+    fs::create_directories((dir_ / c.args[0]).parent_path());
     kt::WriteBytes(dir_ / c.args[0], input);
     kt::Outcome r = monofy(c.args);
     EXPECT_EQ(r.out, kBannerUtf8 + c.lines);
     EXPECT_EQ(r.status, c.status);
+    Names both = {fs::path(c.args[0]).filename(), fs::path(c.output).filename()};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(listing(fs::path(c.output).parent_path()), both);
     std::string out = kt::ReadBytes(dir_ / c.output);
     EXPECT_EQ(out.size(), c.output_size);
     if (c.status != 0) {
@@ -215,7 +235,8 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
        },
        {"song.wav"},
        after_open + "\nErrore di scrittura su _ong.wav: No space left on device",
-       {"song.wav"}},
+       // The link was there before the run, so it stays.
+       {"_ong.wav", "song.wav"}},
       {"data too large for the header",
        [](const fs::path& d, const std::string&) {
          // Sparse: one frame more than the 32-bit sizes can describe in "-r" mode.
@@ -241,6 +262,143 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
       EXPECT_EQ(kt::ReadBytes(in), input);
     }
   }
+}
+
+// An output that was there before the run is the result of an earlier one: only a finished
+// conversion may replace it.
+TEST_F(Cli, EarlierOutputSurvivesEveryFailedRun) {
+  const std::string input = stereo(3);
+  const std::string earlier = "an earlier conversion";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    void (*prepare)(const fs::path& dir, const std::string& input);
+  };
+  const Case cases[] = {
+      {"bad option",
+       {"song.wav", "-x"},
+       [](const fs::path& d, const std::string& in) { kt::WriteBytes(d / "song.wav", in); }},
+      {"read fails during the copy",
+       {"song.wav", "-r"},
+       [](const fs::path& d, const std::string&) {
+         fs::create_symlink("/proc/self/mem", d / "song.wav");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear();
+    c.prepare(dir_.path(), input);
+    kt::WriteBytes(dir_ / "_ong.wav", earlier);
+    kt::Outcome r = monofy(c.args);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(kt::ReadBytes(dir_ / "_ong.wav"), earlier);
+    EXPECT_EQ(listing(), (Names{"_ong.wav", "song.wav"}));
+  }
+}
+
+TEST_F(Cli, FullDiskKeepsTheEarlierOutput) {
+  const fs::path disk = dir_ / "disk";
+  fs::create_directory(disk);
+  std::string why;
+  if (!kt::MountTmpfs(disk, "size=64k", 0, &why)) GTEST_SKIP() << why;
+  kt::Unmount unmount(disk);
+  // The input lies elsewhere; only the output needs room on the small disk.
+  kt::WriteBytes(dir_ / "big.wav", stereo(64 * 1024));
+  fs::create_symlink(dir_ / "big.wav", disk / "song.wav");
+  const std::string earlier = stereo(2);
+  kt::WriteBytes(disk / "_ong.wav", earlier);
+  kt::Outcome r = kt::RunProgram(kt::BuiltProgram("monofy"), {"song.wav", "-l"}, {.cwd = disk});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_NE((r.out + r.err).find("\nErrore di scrittura su _ong.wav: No space left on device"),
+            std::string::npos)
+      << r.out << r.err;
+  EXPECT_EQ(kt::ReadBytes(disk / "_ong.wav"), earlier);
+  EXPECT_EQ(listing(disk), (Names{"_ong.wav", "song.wav"}));
+}
+
+// A finished run replaces the earlier output as the file it was: its mode stays, and a link
+// under the output name keeps pointing at the data.
+TEST_F(Cli, FinishedRunReplacesTheEarlierOutput) {
+  kt::WriteBytes(dir_ / "song.wav", stereo(3));
+  ASSERT_EQ(monofy({"song.wav", "-r"}).status, 0);
+  const std::string fresh = kt::ReadBytes(dir_ / "_ong.wav");
+
+  kt::WriteBytes(dir_ / "_ong.wav", "an earlier conversion");
+  fs::permissions(dir_ / "_ong.wav", fs::perms(0640));
+  ASSERT_EQ(monofy({"song.wav", "-r"}).status, 0);
+  EXPECT_EQ(kt::ReadBytes(dir_ / "_ong.wav"), fresh);
+  EXPECT_EQ(kt::ModeOf(dir_ / "_ong.wav"), 0640u);
+  EXPECT_EQ(listing(), (Names{"_ong.wav", "song.wav"}));
+
+  fs::remove(dir_ / "_ong.wav");
+  fs::create_directory(dir_ / "kept");
+  kt::WriteBytes(dir_ / "kept/take.wav", "an earlier conversion");
+  fs::create_symlink("kept/take.wav", dir_ / "_ong.wav");
+  ASSERT_EQ(monofy({"song.wav", "-r"}).status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "_ong.wav"));
+  EXPECT_EQ(kt::ReadBytes(dir_ / "kept/take.wav"), fresh);
+  EXPECT_EQ(listing("kept"), Names{"take.wav"});
+}
+
+// Waits until the run has written more than a megabyte into some file other than its input.
+bool copying(const fs::path& dir) {
+  for (int i = 0; i < 20000; ++i) {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::error_code ec;
+      if (e.path().filename() != "song.wav" && e.is_regular_file(ec) &&
+          e.file_size(ec) > (1u << 20))
+        return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
+}
+
+TEST_F(Cli, InterruptedRunRemovesWhatItWasWriting) {
+  const std::string earlier = "an earlier conversion";
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool had_output : {false, true}) {
+      SCOPED_TRACE(std::string(::strsignal(signo)) + (had_output ? ", earlier output" : ""));
+      clear();
+      // Sparse, so the copy takes seconds but the disk holds only what was written.
+      kt::WriteBytes(dir_ / "song.wav", "");
+      fs::resize_file(dir_ / "song.wav", 44 + (std::uint64_t{6} << 30));
+      if (had_output) kt::WriteBytes(dir_ / "_ong.wav", earlier);
+      kt::StartedProgram run(kt::BuiltProgram("monofy"), {"song.wav", "-r"}, {.cwd = dir_.path()});
+      ASSERT_TRUE(copying(dir_.path()));
+      run.Signal(signo);
+      kt::Outcome r = run.Wait();
+      EXPECT_EQ(r.signal, signo);
+      if (had_output) {
+        EXPECT_EQ(listing(), (Names{"_ong.wav", "song.wav"}));
+        EXPECT_EQ(fs::file_size(dir_ / "_ong.wav"), earlier.size());
+        EXPECT_TRUE(kt::ReadBytes(dir_ / "_ong.wav") == earlier);
+      } else {
+        EXPECT_EQ(listing(), Names{"song.wav"});
+      }
+    }
+  }
+}
+
+// Started with hang-ups ignored, as nohup does: a hang-up leaves the run going.
+TEST_F(Cli, IgnoredHangUpStaysIgnored) {
+  kt::WriteBytes(dir_ / "song.wav", "");
+  fs::resize_file(dir_ / "song.wav", 44 + (std::uint64_t{6} << 30));
+  kt::StartedProgram run(kt::BuiltProgram("monofy"), {"song.wav", "-r"},
+                         {.cwd = dir_.path(), .in_child = [] { ::signal(SIGHUP, SIG_IGN); }});
+  ASSERT_TRUE(copying(dir_.path()));
+  run.Signal(SIGHUP);
+  const auto size = [&] {
+    std::error_code ec;
+    auto n = fs::file_size(dir_ / "_ong.wav", ec);
+    return ec ? 0 : n;
+  };
+  const auto before = size();
+  for (int i = 0; i < 5000 && size() < before + (8u << 20); ++i) ::usleep(1000);
+  EXPECT_GE(size(), before + (8u << 20));
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait().signal, SIGTERM);
+  EXPECT_EQ(listing(), Names{"song.wav"});
 }
 
 // Python's wave module and soxi both read the output as 16-bit mono at 44100 Hz.

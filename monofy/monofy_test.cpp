@@ -185,6 +185,31 @@ TEST(OutputName, ReplacesFirstCharacterOfTheFileName) {
       {"a-rather-long-recording-name-from-a-session.wav",
        "_-rather-long-recording-name-from-a-session.wav"},
       {"_ong.wav", "_ong.wav"},
+      // UTF-8: the whole first character, with the marks that combine with it.
+      {"ütf8€.wav", "_tf8€.wav"},
+      {"€", "_"},
+      {"take/𝄞 1.wav", "take/_ 1.wav"},
+      {"u\xCC\x88" "ber.wav", "_ber.wav"},
+      {"a\xCC\x81\xCC\xA7.wav", "_.wav"},
+      // Not UTF-8: a byte, or the start of a sequence that breaks off, is one character.
+      {"\xFC"
+       "ber.wav",
+       "_ber.wav"},
+      {"\xE2\x82"
+       "x.wav",
+       "_x.wav"},
+      {"\xC3", "_"},
+      {"\xC0\xAF"
+       "x",
+       "_\xAF"
+       "x"},
+      {"\xED\xA0\x80"
+       "x",
+       "_\xA0\x80"
+       "x"},
+      {"\x80"
+       "x",
+       "_x"},
       {"music/", ""},
       {"", ""},
   };

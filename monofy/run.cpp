@@ -24,27 +24,31 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
-// Everything after the output exists: a failure removes it so that no partial WAV remains.
-int convert(const std::optional<Mode>& mode, File& in, File& out, std::FILE* console) {
-  std::string out_name = out.name();
+// Everything after the output exists. A failure takes away what the run created, so no partial
+// WAV remains and an earlier output stays as it was.
+int convert(const std::optional<Mode>& mode, File& in, Output& out, std::FILE* console) {
   try {
-    static constexpr unsigned char kPlaceholder[kHeaderBytes] = {};
-    out.write_all(kPlaceholder, sizeof kPlaceholder);
-    if (!mode) {
-      // The output stays behind with its placeholder, as it always has.
+    if (!out.is_open()) {
+      // Nothing written, so an earlier output keeps its data.
       say(console, "**BAD ARGUMENT**" + usage(true));
-      out.close();
+      return -1;
+    }
+    static constexpr unsigned char kPlaceholder[kHeaderBytes] = {};
+    out.file().write_all(kPlaceholder, sizeof kPlaceholder);
+    if (!mode) {
+      // A new output stays behind with its placeholder, as it always has.
+      say(console, "**BAD ARGUMENT**" + usage(true));
+      out.keep();
       return -1;
     }
     if (*mode == Mode::mix)
-      copy_mix(in, out);
+      copy_mix(in, out.file());
     else
-      copy_channel(*mode == Mode::right ? "right" : "left", in, out, console);
-    rewrite_header(out, console);
+      copy_channel(*mode == Mode::right ? "right" : "left", in, out.file(), console);
+    rewrite_header(out.file(), console);
+    out.commit();
     return 0;
   } catch (const Failure& failure) {
-    out = File();
-    ::unlink(out_name.c_str());
     return refuse(console, failure.what());
   }
 }
@@ -75,18 +79,21 @@ int run(int argc, const char* const* argv, std::FILE* console, bool utf8) {
       mono_data_bytes(*mode, static_cast<std::uint64_t>(in_stat.st_size)) > kMaxDataBytes)
     return refuse(console, "\nDati troppo grandi per un file WAV: " + in_name);
 
-  // A link under the output name would otherwise truncate the input before it is read.
+  // A link under the output name would otherwise have the output written over the input.
   struct stat out_stat {};
   if (::stat(out_name.c_str(), &out_stat) == 0 && out_stat.st_dev == in_stat.st_dev &&
       out_stat.st_ino == in_stat.st_ino)
     return refuse(console, same_file);
 
-  int out_fd = ::open(out_name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out_fd < 0) return refuse(console, "\nImpossibile creare " + out_name + ": " + reason(errno));
-  File out(out_fd, out_name);
+  std::optional<Output> out;
+  try {
+    out.emplace(out_name, mode.has_value());
+  } catch (const Failure& failure) {
+    return refuse(console, failure.what());
+  }
   say(console, "\nCreato " + out_name);
   say(console, "\nAperto " + in_name);
-  return convert(mode, in, out, console);
+  return convert(mode, in, *out, console);
 }
 
 }  // namespace monofy
