@@ -52,6 +52,32 @@ class File {
   std::string name_;
 };
 
+// Standard output and standard error as one console. Messages begin with a line break; the
+// line that a message ends goes out whole on the stream it was written to, so each stream
+// holds complete lines, and when both reach one terminal or pipe the lines come in the order
+// they were said.
+class Console {
+ public:
+  Console(std::FILE* out, std::FILE* err) : out_(out), err_(err) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void say(std::string_view text) { put(out_, text); }
+  void warn(std::string_view text) { put(err_, text); }
+  // Ends the open line and flushes both streams.
+  void finish();
+
+ private:
+  void put(std::FILE* to, std::string_view text);
+  void end_line();
+  void use(std::FILE* to);
+
+  std::FILE* out_;
+  std::FILE* err_;
+  std::FILE* open_ = nullptr;  // the stream whose last line has no line break yet
+  std::FILE* last_ = nullptr;  // the stream written last
+};
+
 // While one exists, a signal that ends the process (INT, TERM, HUP, QUIT, PIPE, ...) first
 // removes what the current Output created. Signals the process ignores stay ignored; the
 // previous handling comes back when it goes.
@@ -115,13 +141,13 @@ std::uint64_t mono_data_bytes(Mode mode, std::uint64_t input_bytes);
 // Copy the kept samples to the output's current position, then close the input.
 // More than `max_data` bytes of output is refused.
 void copy_mix(File& in, File& out, std::uint64_t max_data = kMaxDataBytes);
-void copy_channel(std::string_view word, File& in, File& out, std::FILE* console,
+void copy_channel(std::string_view word, File& in, File& out, Console& console,
                   std::uint64_t max_data = kMaxDataBytes);
 
 // Writes the header for the data after offset 44 over the placeholder and closes the output.
-void rewrite_header(File& out, std::FILE* console);
+void rewrite_header(File& out, Console& console);
 
-// The whole program; returns the exit status.
-int run(int argc, const char* const* argv, std::FILE* console, bool utf8);
+// The whole program; returns the exit status. Messages go to `out`, failures to `err`.
+int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool utf8);
 
 }  // namespace monofy

@@ -93,9 +93,73 @@ TEST_F(Cli, BannerFollowsTheConsoleEncoding) {
   for (const Case& c : {Case{"C.UTF-8", kBannerUtf8}, Case{"C", banner_cp437()}}) {
     SCOPED_TRACE(c.locale);
     kt::Outcome r = monofy({}, c.locale);
-    EXPECT_EQ(r.out, c.banner + "\n\n" + kHelpTail);
+    // The usage after a mistake is part of the complaint.
+    EXPECT_EQ(r.out, c.banner + "\n");
+    EXPECT_EQ(r.err, "\n" + std::string(kHelpTail) + "\n");
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(listing().empty());
+  }
+}
+
+// Wherever they stand, before anything else: no banner first, no file touched.
+TEST_F(Cli, HelpAndVersionOnStandardOutput) {
+  const std::string help = kBannerUtf8 + std::string("\n\n") + kHelpTail + "\n";
+  const std::string version = std::string("monofy ") + KIT_VERSION + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--help"}, help},
+      {{"-h"}, help},
+      {{"--version"}, version},
+      {{"song.wav", "--help"}, help},
+      {{"song.wav", "-r", "-h"}, help},
+      {{"--version", "song.wav"}, version},
+      {{"song.wav", "-x", "--version", "--help"}, version},
+  };
+  kt::WriteBytes(dir_ / "song.wav", stereo(3));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    kt::Outcome r = monofy(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listing(), Names{"song.wav"});
+  }
+}
+
+// Both streams into one pipe, as a terminal shows them: the lines in the order they were said.
+TEST_F(Cli, TogetherTheStreamsKeepTheirOrder) {
+  const std::string banner = kBannerUtf8;
+  const std::string help = std::string(kHelpTail) + "\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string together;
+  };
+  const Case cases[] = {
+      {{}, banner + "\n\n" + help},
+      {{"song.wav", "-L"},
+       banner + "\nCreato _ong.wav\nAperto song.wav\n**BAD ARGUMENT**\n" + help},
+      {{"nope.wav"}, banner + "\nImpossibile aprire nope.wav: No such file or directory\n"},
+      {{"mem.wav", "-l"},
+       banner + "\nCreato _em.wav\nAperto mem.wav\nRicopia\nErrore di lettura da mem.wav: "
+                "Input/output error\n"},
+      {{"song.wav", "-l"},
+       banner + "\nCreato _ong.wav\nAperto song.wav\nRicopia\nWriting header\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    clear();
+    kt::WriteBytes(dir_ / "song.wav", stereo(3));
+    fs::create_symlink("/proc/self/mem", dir_ / "mem.wav");
+    kt::Outcome r =
+        kt::RunProgram(kt::BuiltProgram("monofy"), c.args,
+                       {.cwd = dir_.path(), .environment = {"LC_ALL=C.UTF-8"}, .in_child = [] {
+                          ::dup2(STDOUT_FILENO, STDERR_FILENO);
+                        }});
+    EXPECT_EQ(r.out, c.together);
+    EXPECT_EQ(r.err, "");
   }
 }
 
@@ -103,7 +167,7 @@ TEST_F(Cli, RunLinesStatusesAndFilesLeft) {
   const std::string input = stereo(3);
   struct Case {
     std::vector<std::string> args;
-    std::string lines;
+    std::string lines;  // on standard output, after the banner
     int status;
     std::string output;  // the file that holds the result
     std::size_t output_size;
@@ -114,12 +178,8 @@ TEST_F(Cli, RunLinesStatusesAndFilesLeft) {
       {{"song.wav", "-mix"}, song + "\nWriting header", 0, "_ong.wav", 52},
       {{"song.wav", "-l"}, song + "\nRicopia\nWriting header", 0, "_ong.wav", 50},
       {{"song.wav", "-r", "-l", "more"}, song + "\nRicopia\nWriting header", 0, "_ong.wav", 50},
-      {{"song.wav", "-L"}, song + "**BAD ARGUMENT**\n" + kHelpTail, 255, "_ong.wav", 44},
-      {{"a.wav", "-mixx"},
-       "\nCreato _.wav\nAperto a.wav**BAD ARGUMENT**\n" + std::string(kHelpTail),
-       255,
-       "_.wav",
-       44},
+      {{"song.wav", "-L"}, song, 255, "_ong.wav", 44},
+      {{"a.wav", "-mixx"}, "\nCreato _.wav\nAperto a.wav", 255, "_.wav", 44},
       {{"music/song.wav", "-r"},
        "\nCreato music/_ong.wav\nAperto music/song.wav\nRicopia\nWriting header",
        0,
@@ -149,7 +209,8 @@ TEST_F(Cli, RunLinesStatusesAndFilesLeft) {
     fs::create_directories((dir_ / c.args[0]).parent_path());
     kt::WriteBytes(dir_ / c.args[0], input);
     kt::Outcome r = monofy(c.args);
-    EXPECT_EQ(r.out, kBannerUtf8 + c.lines);
+    EXPECT_EQ(r.out, kBannerUtf8 + c.lines + "\n");
+    EXPECT_EQ(r.err, c.status == 0 ? "" : "**BAD ARGUMENT**\n" + std::string(kHelpTail) + "\n");
     EXPECT_EQ(r.status, c.status);
     Names both = {fs::path(c.args[0]).filename(), fs::path(c.output).filename()};
     std::sort(both.begin(), both.end());
@@ -180,24 +241,28 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
     const char* name;
     void (*prepare)(const fs::path& dir, const std::string& input);
     std::vector<std::string> args;
-    std::string lines;
+    std::string lines;  // on standard output, after the banner
+    std::string error;  // on standard error
     Names left;
   };
   const Case cases[] = {
       {"missing input",
        [](const fs::path&, const std::string&) {},
        {"nope.wav"},
-       "\nImpossibile aprire nope.wav: No such file or directory",
+       "",
+       "Impossibile aprire nope.wav: No such file or directory",
        {}},
       {"input is a directory",
        [](const fs::path& d, const std::string&) { fs::create_directory(d / "in.wav"); },
        {"in.wav", "-r"},
-       "\nImpossibile aprire in.wav: Is a directory",
+       "",
+       "Impossibile aprire in.wav: Is a directory",
        {"in.wav"}},
       {"name begins with _",
        [](const fs::path& d, const std::string& in) { kt::WriteBytes(d / "_song.wav", in); },
        {"_song.wav"},
-       "\nIl file di uscita coincide con quello di ingresso: _song.wav",
+       "",
+       "Il file di uscita coincide con quello di ingresso: _song.wav",
        {"_song.wav"}},
       {"output name is a link to the input",
        [](const fs::path& d, const std::string& in) {
@@ -205,7 +270,8 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
          fs::create_hard_link(d / "song.wav", d / "_ong.wav");
        },
        {"song.wav", "-l"},
-       "\nIl file di uscita coincide con quello di ingresso: song.wav",
+       "",
+       "Il file di uscita coincide con quello di ingresso: song.wav",
        {"_ong.wav", "song.wav"}},
       {"output cannot be created",
        [](const fs::path& d, const std::string& in) {
@@ -213,12 +279,14 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
          fs::create_directory(d / "_ong.wav");
        },
        {"song.wav"},
-       "\nImpossibile creare _ong.wav: Is a directory",
+       "",
+       "Impossibile creare _ong.wav: Is a directory",
        {"_ong.wav", "song.wav"}},
       {"empty file name",
        [](const fs::path&, const std::string&) {},
        {""},
-       "\nNome di file non valido: ",
+       "",
+       "Nome di file non valido: ",
        {}},
       {"read fails during the copy",
        [](const fs::path& d, const std::string&) {
@@ -226,7 +294,8 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
          fs::create_symlink("/proc/self/mem", d / "song.wav");
        },
        {"song.wav", "-r"},
-       after_open + "\nRicopia\nErrore di lettura da song.wav: Input/output error",
+       after_open + "\nRicopia",
+       "Errore di lettura da song.wav: Input/output error",
        {"song.wav"}},
       {"write fails during the copy",
        [](const fs::path& d, const std::string& in) {
@@ -234,7 +303,8 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
          fs::create_symlink("/dev/full", d / "_ong.wav");
        },
        {"song.wav"},
-       after_open + "\nErrore di scrittura su _ong.wav: No space left on device",
+       after_open,
+       "Errore di scrittura su _ong.wav: No space left on device",
        // The link was there before the run, so it stays.
        {"_ong.wav", "song.wav"}},
       {"data too large for the header",
@@ -244,7 +314,8 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
          fs::resize_file(d / "song.wav", 44 + 4 * ((0xFFFFFFFFull - 36) / 2 + 1));
        },
        {"song.wav", "-r"},
-       "\nDati troppo grandi per un file WAV: song.wav",
+       "",
+       "Dati troppo grandi per un file WAV: song.wav",
        {"song.wav"}},
   };
   for (const Case& c : cases) {
@@ -255,7 +326,8 @@ TEST_F(Cli, FailuresLeaveNoOutputAndTouchNoInput) {
     const bool fixture_input =
         fs::is_regular_file(fs::symlink_status(in)) && fs::file_size(in) == input.size();
     kt::Outcome r = monofy(c.args);
-    EXPECT_EQ(r.out, kBannerUtf8 + c.lines);
+    EXPECT_EQ(r.out, kBannerUtf8 + c.lines + "\n");
+    EXPECT_EQ(r.err, c.error + "\n");
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(listing(), c.left);
     if (fixture_input) {
@@ -309,9 +381,7 @@ TEST_F(Cli, FullDiskKeepsTheEarlierOutput) {
   kt::WriteBytes(disk / "_ong.wav", earlier);
   kt::Outcome r = kt::RunProgram(kt::BuiltProgram("monofy"), {"song.wav", "-l"}, {.cwd = disk});
   EXPECT_EQ(r.status, 255);
-  EXPECT_NE((r.out + r.err).find("\nErrore di scrittura su _ong.wav: No space left on device"),
-            std::string::npos)
-      << r.out << r.err;
+  EXPECT_EQ(r.err, "Errore di scrittura su _ong.wav: No space left on device\n");
   EXPECT_EQ(kt::ReadBytes(disk / "_ong.wav"), earlier);
   EXPECT_EQ(listing(disk), (Names{"_ong.wav", "song.wav"}));
 }

@@ -44,10 +44,10 @@ Bytes samples(std::initializer_list<int> indices) {
   return out;
 }
 
-// Runs the program on dir/song.wav; returns the console text and leaves dir/_ong.wav.
+// Runs the program on `input`; returns its status and what it wrote to standard error.
 struct Outcome {
   int status;
-  std::string console;
+  std::string err;
 };
 
 Outcome convert(const fs::path& input, const char* option) {
@@ -56,12 +56,14 @@ Outcome convert(const fs::path& input, const char* option) {
   if (option) argv.push_back(option);
   char* text = nullptr;
   std::size_t size = 0;
-  std::FILE* console = ::open_memstream(&text, &size);
-  int status = monofy::run(static_cast<int>(argv.size()), argv.data(), console, true);
-  std::fclose(console);
-  std::string out(text, size);
+  std::FILE* null = std::fopen("/dev/null", "w");
+  std::FILE* err = ::open_memstream(&text, &size);
+  int status = monofy::run(static_cast<int>(argv.size()), argv.data(), null, err, true);
+  std::fclose(err);
+  std::fclose(null);
+  Outcome outcome{status, std::string(text, size)};
   std::free(text);
-  return {status, out};
+  return outcome;
 }
 
 struct ModeCase {
@@ -100,7 +102,7 @@ TEST_F(TempDir, ModesKeepTheRightBytesAndHeaderDescribesThem) {
       SCOPED_TRACE(std::string(c.fixture) + " " + (r.option ? r.option : "(mix)"));
       kt::WriteBytes(dir_ / "song.wav", c.input);
       Outcome outcome = convert(dir_ / "song.wav", r.option);
-      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
       auto header = monofy::wav_header(static_cast<std::uint32_t>(r.data.size()));
       Bytes expected = bytes_of(header) + r.data;
       EXPECT_EQ(kt::ReadBytes(dir_ / "_ong.wav"), expected);
@@ -139,7 +141,8 @@ TEST_F(TempDir, ChunkBoundariesMatchSampleAtATimeCopy) {
     };
     for (const Run& r : {Run{"-mix", 44, 2, 2}, Run{"-r", 44, 1, 1}, Run{"-l", 46, 1, 1}}) {
       SCOPED_TRACE(std::to_string(data_size) + " " + r.option);
-      ASSERT_EQ(convert(dir_ / "song.wav", r.option).status, 0);
+      Outcome outcome = convert(dir_ / "song.wav", r.option);
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
       Bytes out = kt::ReadBytes(dir_ / "_ong.wav");
       ASSERT_GE(out.size(), monofy::kHeaderBytes);
       EXPECT_TRUE(Bytes(out.begin() + 44, out.end()) ==
@@ -170,6 +173,58 @@ TEST(WavHeader, EveryByteForSmallEmptyAndLargestData) {
   }
 }
 
+// What one run says, apart on two streams and together on one.
+TEST(Console, EachStreamGetsWholeLinesInTheOrderSaid) {
+  struct Message {
+    bool failure;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Message> said;
+    std::string out, err, together;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "", "", ""},
+      {"one stream", {{false, "\na"}, {false, "\nb"}}, "\na\nb\n", "", "\na\nb\n"},
+      {"failure after a line", {{false, "\na"}, {true, "\nno"}}, "\na\n", "no\n", "\na\nno\n"},
+      {"failure carrying on a line",
+       {{false, "\na"}, {true, "**X**\nmore"}},
+       "\na\n",
+       "**X**\nmore\n",
+       "\na**X**\nmore\n"},
+      {"empty line first", {{false, "x"}, {true, "\n\nh"}}, "x\n", "\nh\n", "x\n\nh\n"},
+      {"line break already there", {{true, "e\n"}, {false, "o"}}, "o\n", "e\n", "e\no\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char *out_text = nullptr, *err_text = nullptr, *one_text = nullptr;
+    std::size_t out_size = 0, err_size = 0, one_size = 0;
+    std::FILE* out = ::open_memstream(&out_text, &out_size);
+    std::FILE* err = ::open_memstream(&err_text, &err_size);
+    std::FILE* one = ::open_memstream(&one_text, &one_size);
+    {
+      monofy::Console apart(out, err);
+      monofy::Console together(one, one);
+      for (const Message& m : c.said) {
+        for (monofy::Console* console : {&apart, &together}) {
+          if (m.failure)
+            console->warn(m.text);
+          else
+            console->say(m.text);
+        }
+      }
+      apart.finish();
+      together.finish();
+    }
+    for (std::FILE* f : {out, err, one}) std::fclose(f);
+    EXPECT_EQ(std::string(out_text, out_size), c.out);
+    EXPECT_EQ(std::string(err_text, err_size), c.err);
+    EXPECT_EQ(std::string(one_text, one_size), c.together);
+    for (char* text : {out_text, err_text, one_text}) std::free(text);
+  }
+}
+
 TEST(OutputName, ReplacesFirstCharacterOfTheFileName) {
   struct Case {
     const char* input;
@@ -189,7 +244,9 @@ TEST(OutputName, ReplacesFirstCharacterOfTheFileName) {
       {"ütf8€.wav", "_tf8€.wav"},
       {"€", "_"},
       {"take/𝄞 1.wav", "take/_ 1.wav"},
-      {"u\xCC\x88" "ber.wav", "_ber.wav"},
+      {"u\xCC\x88"
+       "ber.wav",
+       "_ber.wav"},
       {"a\xCC\x81\xCC\xA7.wav", "_.wav"},
       // Not UTF-8: a byte, or the start of a sequence that breaks off, is one character.
       {"\xFC"
@@ -235,6 +292,7 @@ monofy::File open_file(const fs::path& path, int flags) {
 TEST_F(TempDir, CopyReportsReadAndWriteFailures) {
   kt::WriteBytes(dir_ / "song.wav", with_header(samples({0, 1, 2, 3})));
   std::FILE* null = std::fopen("/dev/null", "w");
+  monofy::Console console(null, null);
   {
     monofy::File in = open_file(dir_.path(), O_RDONLY | O_DIRECTORY);
     monofy::File out = open_file(dir_ / "out", O_RDWR | O_CREAT);
@@ -244,7 +302,7 @@ TEST_F(TempDir, CopyReportsReadAndWriteFailures) {
     monofy::File in = open_file(dir_ / "song.wav", O_RDONLY);
     monofy::File out = open_file("/dev/full", O_WRONLY);
     try {
-      monofy::copy_channel("right", in, out, null);
+      monofy::copy_channel("right", in, out, console);
       ADD_FAILURE() << "write to a full device succeeded";
     } catch (const monofy::Failure& f) {
       EXPECT_EQ(std::string(f.what()),
@@ -264,6 +322,7 @@ TEST_F(TempDir, EndlessInputStopsAtTheLimit) {
 
 TEST_F(TempDir, HeaderRefusesSizesThatWouldWrap) {
   std::FILE* null = std::fopen("/dev/null", "w");
+  monofy::Console console(null, null);
   struct Case {
     std::uint64_t data;
     bool fits;
@@ -275,7 +334,7 @@ TEST_F(TempDir, HeaderRefusesSizesThatWouldWrap) {
     monofy::File out = open_file(dir_ / "big.wav", O_RDWR | O_CREAT | O_TRUNC);
     ASSERT_EQ(::ftruncate(out.fd(), static_cast<off_t>(monofy::kHeaderBytes + c.data)), 0);
     if (c.fits) {
-      monofy::rewrite_header(out, null);
+      monofy::rewrite_header(out, console);
       auto header = monofy::wav_header(static_cast<std::uint32_t>(c.data));
       Bytes head(44, '\0');
       int fd = ::open((dir_ / "big.wav").c_str(), O_RDONLY | O_CLOEXEC);
@@ -283,7 +342,7 @@ TEST_F(TempDir, HeaderRefusesSizesThatWouldWrap) {
       ::close(fd);
       EXPECT_EQ(head, bytes_of(header));
     } else {
-      EXPECT_THROW(monofy::rewrite_header(out, null), monofy::Failure);
+      EXPECT_THROW(monofy::rewrite_header(out, console), monofy::Failure);
     }
   }
   std::fclose(null);

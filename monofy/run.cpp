@@ -11,12 +11,8 @@ namespace monofy {
 
 namespace {
 
-void say(std::FILE* console, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), console);
-}
-
-int refuse(std::FILE* console, const std::string& text) {
-  say(console, text);
+int refuse(Console& console, const std::string& text) {
+  console.warn(text);
   return -1;
 }
 
@@ -26,20 +22,18 @@ std::string reason(int error) {
 
 // Everything after the output exists. A failure takes away what the run created, so no partial
 // WAV remains and an earlier output stays as it was.
-int convert(const std::optional<Mode>& mode, File& in, Output& out, std::FILE* console) {
+int convert(const std::optional<Mode>& mode, File& in, Output& out, Console& console) {
   try {
     if (!out.is_open()) {
       // Nothing written, so an earlier output keeps its data.
-      say(console, "**BAD ARGUMENT**" + usage(true));
-      return -1;
+      return refuse(console, "**BAD ARGUMENT**" + usage(true));
     }
     static constexpr unsigned char kPlaceholder[kHeaderBytes] = {};
     out.file().write_all(kPlaceholder, sizeof kPlaceholder);
     if (!mode) {
       // A new output stays behind with its placeholder, as it always has.
-      say(console, "**BAD ARGUMENT**" + usage(true));
       out.keep();
-      return -1;
+      return refuse(console, "**BAD ARGUMENT**" + usage(true));
     }
     if (*mode == Mode::mix)
       copy_mix(in, out.file());
@@ -53,10 +47,26 @@ int convert(const std::optional<Mode>& mode, File& in, Output& out, std::FILE* c
   }
 }
 
-}  // namespace
+// Answers --help, -h and --version wherever they stand, before anything else happens.
+std::optional<int> answer_standard_options(int argc, const char* const* argv, Console& console,
+                                           bool utf8) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      console.say(banner(utf8) + usage(false));
+      return 0;
+    }
+    if (arg == "--version") {
+      console.say("monofy " KIT_VERSION);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
 
-int run(int argc, const char* const* argv, std::FILE* console, bool utf8) {
-  say(console, banner(utf8));
+int convert_file(int argc, const char* const* argv, Console& console, bool utf8) {
+  if (auto status = answer_standard_options(argc, argv, console, utf8)) return *status;
+  console.say(banner(utf8));
   if (argc < 2) return refuse(console, usage(false));
 
   const std::string in_name = argv[1];
@@ -91,9 +101,19 @@ int run(int argc, const char* const* argv, std::FILE* console, bool utf8) {
   } catch (const Failure& failure) {
     return refuse(console, failure.what());
   }
-  say(console, "\nCreato " + out_name);
-  say(console, "\nAperto " + in_name);
+  console.say("\nCreato " + out_name);
+  console.say("\nAperto " + in_name);
   return convert(mode, in, *out, console);
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, std::FILE* out, std::FILE* err, bool utf8) {
+  Console console(out, err);
+  int status = convert_file(argc, argv, console, utf8);
+  // The last line too ends with a line break, so a shell's prompt starts a line of its own.
+  console.finish();
+  return status;
 }
 
 }  // namespace monofy
