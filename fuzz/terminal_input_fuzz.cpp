@@ -1,6 +1,7 @@
 // The terminal input decoder on any bytes: the events are well formed, bytes without an Escape
 // are one key each, and the events do not depend on how the bytes were split across reads.
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,42 @@ bool HasOverlongSequence(std::string_view s) {
   return false;
 }
 
+// A press or release report of a plain button, in both forms the decoder reads, built from the
+// first bytes of the input: one event with the driver's button (terminal 0 left, 1 middle,
+// 2 right; driver 0 left, 1 right, 2 middle) and the reported cell.
+void CheckMouseReports(const uint8_t* data) {
+  const int code = data[0] % 3;
+  const bool pressed = data[0] & 4;
+  const int column = 1 + (data[1] | data[2] << 8) % 2000;
+  const int row = 1 + (data[3] | data[4] << 8) % 2000;
+  const int button = code == 0 ? 0 : code == 1 ? 2 : 1;
+  const std::string sgr = "\x1b[<" + std::to_string(code | (data[5] & 0x1C)) + ";" +
+                          std::to_string(column) + ";" + std::to_string(row) +
+                          (pressed ? "M" : "m");
+  // Shift, alt and control (4, 8, 16) ride along in the code without changing the button.
+  dos::TerminalInput input;
+  const auto events = input.feed(sgr);
+  FUZZ_CHECK(events.size() == 1 && events[0].kind == InputEvent::Kind::MouseButton &&
+                 events[0].button == button && events[0].pressed == pressed &&
+                 events[0].column == column && events[0].row == row,
+             "report \\e%s not read as button %d at %d,%d", sgr.c_str() + 1, button, column, row);
+
+  // The older form: each value plus 32 in one byte, releases without a button.
+  const int shortColumn = 1 + column % 223, shortRow = 1 + row % 223;
+  const std::string x10 = {'\x1b',
+                           '[',
+                           'M',
+                           static_cast<char>(32 + (pressed ? code : 3)),
+                           static_cast<char>(32 + shortColumn),
+                           static_cast<char>(32 + shortRow)};
+  const auto old = dos::TerminalInput().feed(x10);
+  FUZZ_CHECK(old.size() == 1 && old[0].kind == InputEvent::Kind::MouseButton &&
+                 old[0].button == (pressed ? button : dos::kAllButtons) &&
+                 old[0].pressed == pressed && old[0].column == shortColumn &&
+                 old[0].row == shortRow,
+             "short report %d %d %d not read", pressed ? code : 3, shortColumn, shortRow);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "byte %zu (%02X) is not its key", i, data[i]);
   }
 
+  if (size >= 6) CheckMouseReports(data);
   if (HasOverlongSequence(bytes)) return 0;
 
   // The same bytes in reads of random lengths, chosen by the input itself.
