@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dostools/dos/DosFile.h"
+#include "dostools/dos/FileServices.h"
 
 namespace lopfront {
 

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -21,6 +20,7 @@
 #include <string>
 
 #include "dostools/dos/testing/VtScreen.h"
+#include "testing/Programs.h"
 
 namespace {
 
@@ -31,8 +31,7 @@ constexpr auto kPatience = 15s;  // generous: the sanitizer build starts slowly 
 constexpr char kLeftDown[] = "\x1b[<0;30;10M";
 
 std::string program() {
-  const char* dir = std::getenv("KIT_BIN_DIR");
-  return std::string(dir && *dir ? dir : BDAPEEK_BIN_DIR) + "/bdapeek";
+  return kit::testing::BuiltProgram("bdapeek").string();
 }
 
 bool same_modes(const termios& a, const termios& b) {
@@ -253,36 +252,10 @@ TEST(BdapeekOnATerminal, RefusesATerminalSmallerThan80By25) {
 }
 
 TEST(BdapeekOnATerminal, RefusesToRunWhenNotOnATerminal) {
-  int out[2], err[2];
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::string path = program();
-  char* argv[] = {const_cast<char*>("bdapeek"), nullptr};
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  auto drain = [](int fd) {
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    close(fd);
-    return text;
-  };
-  std::string standard_output = drain(out[0]);
-  std::string standard_error = drain(err[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
-  EXPECT_EQ(standard_output, "") << "nothing drawn";
-  EXPECT_NE(standard_error.find("terminale"), std::string::npos) << standard_error;
+  const auto r = kit::testing::RunProgram(program(), {});
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "") << "nothing drawn";
+  EXPECT_NE(r.err.find("terminale"), std::string::npos) << r.err;
 }
 
 }  // namespace

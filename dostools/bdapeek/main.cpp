@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "dostools/bdapeek/bdapeek.h"
-#include "dostools/dos/DosMachine.h"
+#include "dostools/dos/Machine.h"
 #include "dostools/dos/TtyPort.h"
 
 int main() {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "dostools/dos/DosConsole.h"
+#include "dostools/dos/TextConsole.h"
 
 namespace dos {
 

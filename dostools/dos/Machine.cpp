@@ -1,4 +1,4 @@
-#include "dostools/dos/DosMachine.h"
+#include "dostools/dos/Machine.h"
 
 namespace dos {
 

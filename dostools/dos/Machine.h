@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "dostools/dos/BiosDataArea.h"
-#include "dostools/dos/DosConsole.h"
-#include "dostools/dos/DosMouse.h"
+#include "dostools/dos/MouseDriver.h"
 #include "dostools/dos/ScreenRenderer.h"
 #include "dostools/dos/TerminalInput.h"
+#include "dostools/dos/TextConsole.h"
 #include "dostools/dos/TtyPort.h"
 
 namespace dos {
