@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include "dostools/Lopfront/ChopCount.h"
 #include "dostools/Lopfront/ReplaceTarget.h"
+#include "dostools/Lopfront/Temporaries.h"
 
 namespace lopfront {
 namespace {
@@ -54,20 +56,24 @@ bool real_path_of(const char* target, const struct stat& opened, std::string* pa
 }
 
 // Whether the target is the current directory's "LOPFRONT.TMP" itself (by that name, a link
-// of that name, or another name of the same file): creating the temporary would destroy it.
-bool is_temp_file(const char* target, const struct stat& opened) {
+// of that name, or another name of the same file): creating the temporary would destroy it. So
+// would the copy beside a target named "LOPFRONT.TMP" on another file system.
+bool is_temp_file(const char* target, const std::string& real_path, const struct stat& opened) {
   struct stat temp {
-  }, named{};
-  if (::lstat(kTempName, &temp) != 0) return false;
-  if (same_file(temp, opened)) return true;
-  return ::lstat(target, &named) == 0 && same_file(temp, named);
+  }, named{}, here{};
+  if (::lstat(kTempName, &temp) == 0 &&
+      (same_file(temp, opened) || (::lstat(target, &named) == 0 && same_file(temp, named))))
+    return true;
+  const auto slash = real_path.find_last_of('/');
+  const std::string base = slash == std::string::npos ? real_path : real_path.substr(slash + 1);
+  return base == kTempName && (::stat(".", &here) != 0 || here.st_dev != opened.st_dev);
 }
 
 // A copy that went wrong: the target stays as it was and the temporary file goes.
-void abandon(dos::FileHandle temp, dos::FileHandle target) {
+void abandon(Temporaries& temporaries, dos::FileHandle temp, dos::FileHandle target) {
   dos::close_file(temp);
   dos::close_file(target);
-  dos::delete_file(kTempName);
+  temporaries.remove(kCurrentDirectorySlot);
 }
 
 }  // namespace
@@ -116,26 +122,32 @@ int run(int argc, const char* const* argv) {
   }
   const std::int64_t length = end.value;
 
-  const std::int32_t count = parse_count(argv[2]);
-  if (count > length || count < 0) {
+  const std::optional<std::int32_t> count = parse_count(argv[2]);
+  if (!count || *count > length || *count < 0) {
     dos::close_file(target);
     print(kInvalidSize);
     return kExitFailure;
   }
+  // Nothing to remove: the file keeps its links, attributes and times.
+  if (*count == 0) {
+    dos::close_file(target);
+    return kExitOk;
+  }
 
-  if (is_temp_file(target_name, target_status)) {
+  if (is_temp_file(target_name, target_path, target_status)) {
     dos::close_file(target);
     print(kIsTempFile);
     return kExitFailure;
   }
 
-  if (!dos::seek_file(target, count, dos::kSeekFromStart).ok()) {
+  if (!dos::seek_file(target, *count, dos::kSeekFromStart).ok()) {
     dos::close_file(target);
     print(kReadError);
     return kExitFailure;
   }
 
-  const auto created = dos::create_file(kTempName, 0);
+  Temporaries temporaries;
+  const auto created = temporaries.create(kCurrentDirectorySlot, kTempName);
   if (!created.ok()) {
     dos::close_file(target);
     print_disk_messages();
@@ -148,17 +160,17 @@ int run(int argc, const char* const* argv) {
     case CopyOutcome::Complete:
       break;
     case CopyOutcome::ReadFailed:
-      abandon(temp, target);
+      abandon(temporaries, temp, target);
       print(kReadError);
       return kExitFailure;
     case CopyOutcome::WriteShort:
-      abandon(temp, target);
+      abandon(temporaries, temp, target);
       print_disk_messages();
       return kExitFailure;
   }
   dos::close_file(target);
 
-  switch (replace_target(temp, target_path, target_status, buffer.get())) {
+  switch (replace_target(temporaries, temp, target_path, target_status, buffer.get())) {
     case ReplaceOutcome::Replaced:
       return kExitOk;
     case ReplaceOutcome::NoRoom:

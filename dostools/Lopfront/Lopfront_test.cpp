@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +16,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "testing/Programs.h"
@@ -50,6 +57,110 @@ std::vector<std::string> our_leftovers(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
     if (name == "LOPFRONT.TMP" || name.rfind(".LOPFRONT.", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+// The file's identity and what a replacement would lose: inode, link count, extended attributes.
+struct FileFacts {
+  ino_t inode = 0;
+  nlink_t links = 0;
+  std::map<std::string, std::string> attributes;
+  bool operator==(const FileFacts&) const = default;
+};
+
+// Each extended attribute by name, its value as its size and a digest (failures stay readable).
+std::map<std::string, std::string> attributes_of(const fs::path& p) {
+  std::map<std::string, std::string> found;
+  std::string names(65536, '\0');
+  const ssize_t n = ::llistxattr(p.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < n;) {
+    const std::string name(names.data() + at);
+    at += static_cast<ssize_t>(name.size()) + 1;
+    std::string value(65536, '\0');
+    const ssize_t size = ::lgetxattr(p.c_str(), name.c_str(), value.data(), value.size());
+    if (size < 0) continue;
+    value.resize(static_cast<std::size_t>(size));
+    found[name] =
+        std::to_string(size) + " bytes, digest " + std::to_string(std::hash<std::string>{}(value));
+  }
+  return found;
+}
+
+FileFacts facts_of(const fs::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return {};
+  return {st.st_ino, st.st_nlink, attributes_of(p)};
+}
+
+// Sets the extended attribute, or says why this file system cannot hold it.
+bool set_attribute(const fs::path& p, const std::string& name, const std::string& value,
+                   std::string* why) {
+  if (::setxattr(p.c_str(), name.c_str(), value.data(), value.size(), 0) == 0) return true;
+  *why = "cannot set " + name + " on " + p.string() + ": " + std::strerror(errno);
+  return false;
+}
+
+// An access list granting one more user read access: the form the kernel keeps in
+// system.posix_acl_access (version 2, then tag, permissions and id of each entry).
+std::string access_list_for_user(std::uint32_t uid) {
+  std::string acl;
+  auto put = [&acl](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>(value >> (8 * i));
+  };
+  put(2, 4);
+  const std::uint32_t entries[][3] = {
+      {0x01, 6, 0xFFFFFFFF},  // owner rw
+      {0x02, 4, uid},         // the extra user r
+      {0x04, 4, 0xFFFFFFFF},  // group r
+      {0x10, 4, 0xFFFFFFFF},  // mask r
+      {0x20, 0, 0xFFFFFFFF},  // others nothing
+  };
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+  }
+  return acl;
+}
+
+// Gives `target` user attributes and an access list; false with the reason when its file system
+// cannot hold them.
+bool decorate(const fs::path& target, std::string* why) {
+  return set_attribute(target, "user.origin", "scanner 7", why) &&
+         set_attribute(target, "user.binary", std::string("\0\x01\xff\0", 4), why) &&
+         set_attribute(target, "user.large", PatternBytes(3000), why) &&
+         set_attribute(target, "system.posix_acl_access", access_list_for_user(4321), why);
+}
+
+// The process's state letter from /proc ('T' when stopped).
+char process_state(pid_t pid) {
+  const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+  const auto paren = stat.rfind(')');
+  return paren == std::string::npos || paren + 2 >= stat.size() ? '?' : stat[paren + 2];
+}
+
+// Stops the program as soon as `now` holds and it is still running; true when it is then
+// stopped with `now` still holding, false when it ran past that point first.
+bool stop_when(StartedProgram& program, const std::function<bool()>& now) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!now()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    const char state = process_state(program.pid());
+    if (state == 'Z' || state == '?') return false;
+  }
+  program.Signal(SIGSTOP);
+  while (process_state(program.pid()) != 'T') {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+  }
+  return now();
+}
+
+// Names in `dir` other than `keep`.
+std::vector<std::string> others_in(const fs::path& dir, const std::string& keep) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename() != keep) found.push_back(e.path().filename().string());
   }
   return found;
 }
@@ -120,7 +231,7 @@ TEST_F(LopfrontTest, CountArgument) {
 
 TEST_F(LopfrontTest, RangeOfTheCount) {
   const std::string data = PatternBytes(100);
-  expect_chop(data, "0", 0, "N = 0 rewrites the same bytes");
+  expect_chop(data, "0", 0, "N = 0 leaves the bytes as they are");
   expect_chop(data, "100", 100, "N = L empties the file");
   expect_chop(data, "101", -1, "N = L + 1");
   expect_chop(data, "-5", -1, "negative");
@@ -287,6 +398,68 @@ TEST_F(LopfrontTest, TargetReachedThroughALink) {
   EXPECT_TRUE(fs::is_symlink(cwd / "link"));
 }
 
+TEST_F(LopfrontTest, CountBeyondThirtyTwoBitsOnAFileOver2GiB) {
+  // A sparse file of 3 GiB with marked ends: a count that does not fit in 32 bits must not be
+  // read as another count that does.
+  const std::int64_t size = 3221225475;
+  const std::string head = PatternBytes(100, 1), tail = PatternBytes(100, 2);
+  const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), 100);
+  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size - 100), 100);
+  ::close(fd);
+  auto ends = [&] {
+    std::string got(200, '\0');
+    const int in = ::open(target.c_str(), O_RDONLY);
+    const bool read_both = ::pread(in, got.data(), 100, 0) == 100 &&
+                           ::pread(in, got.data() + 100, 100, size - 100) == 100;
+    ::close(in);
+    return read_both ? got : "<unreadable>";
+  };
+  for (const char* count : {"3000000000", "2147483648", "3221225475", "-2147483649"}) {
+    SCOPED_TRACE(count);
+    const auto r = run_lopfront(cwd, {target.string(), count});
+    EXPECT_EQ(r.out, kInvalidSize);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target)), size);
+    EXPECT_EQ(ends(), head + tail);
+    EXPECT_TRUE(our_leftovers(cwd).empty());
+  }
+}
+
+TEST_F(LopfrontTest, NothingToRemoveTouchesNothing) {
+  const std::string data = PatternBytes(5000);
+  WriteBytes(target, data);
+  ASSERT_EQ(::link(target.c_str(), (files / "other-name").c_str()), 0);
+  std::string why;
+  const bool decorated = decorate(target, &why);
+  WriteBytes(cwd / "LOPFRONT.TMP", "not ours to touch");
+  const FileFacts before = facts_of(target);
+  for (const char* count : {"0", "abc", "0x4", "", "-0", "+0", " 0"}) {
+    SCOPED_TRACE(std::string("count '") + count + "'");
+    const auto r = run_lopfront(cwd, {target.string(), count});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadBytes(target), data);
+    EXPECT_EQ(facts_of(target), before);
+    EXPECT_EQ(facts_of(target).links, 2u) << "still shared with its other name";
+    EXPECT_EQ(ReadBytes(cwd / "LOPFRONT.TMP"), "not ours to touch");
+  }
+  if (!decorated) GTEST_SKIP() << "checked without extended attributes: " << why;
+}
+
+TEST_F(LopfrontTest, ExtendedAttributesGoWithTheFile) {
+  std::string why;
+  WriteBytes(target, PatternBytes(70000));
+  if (!decorate(target, &why)) GTEST_SKIP() << why;
+  const auto before = attributes_of(target);
+  ASSERT_EQ(before.size(), 4u);
+  const auto r = run_lopfront(cwd, {target.string(), "12"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadBytes(target), PatternBytes(70000).substr(12));
+  EXPECT_EQ(attributes_of(target), before);
+}
+
 // The temporary file lies in the current directory; the target elsewhere may be on another
 // file system, where a rename cannot reach.
 class LopfrontAcrossFileSystemsTest : public LopfrontTest {};
@@ -317,6 +490,25 @@ TEST_F(LopfrontAcrossFileSystemsTest, TargetOnAnotherFileSystem) {
   EXPECT_EQ(ModeOf(target), 0600u);
 }
 
+TEST_F(LopfrontAcrossFileSystemsTest, TargetNamedLikeTheTemporaryFileElsewhere) {
+  // Its copy would be made under its own name, beside it.
+  std::string why;
+  auto other = DirOnOtherFileSystem(root.path(), &why);
+  if (!other) GTEST_SKIP() << why;
+  target = other->path() / "LOPFRONT.TMP";
+  const std::string data = PatternBytes(300);
+  WriteBytes(target, data);
+  expect_failure(run_lopfront(cwd, {target.string(), "7"}), kIsTempFile, data);
+  EXPECT_TRUE(our_leftovers(cwd).empty());
+
+  // On the same file system as the current directory it is an ordinary file.
+  target = files / "LOPFRONT.TMP";
+  WriteBytes(target, data);
+  const auto r = run_lopfront(cwd, {target.string(), "7"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadBytes(target), data.substr(7));
+}
+
 TEST_F(LopfrontAcrossFileSystemsTest, NoRoomBesideTheTarget) {
   // The chopped copy needs room beside the target before the target goes; a file system
   // with room for the target only must leave it whole.
@@ -328,6 +520,103 @@ TEST_F(LopfrontAcrossFileSystemsTest, NoRoomBesideTheTarget) {
   expect_failure(run_lopfront(cwd, {target.string(), "1000"}), kDiskText, data);
   EXPECT_TRUE(our_leftovers(cwd).empty());
   EXPECT_TRUE(our_leftovers(files).empty());
+}
+
+TEST_F(LopfrontAcrossFileSystemsTest, ExtendedAttributesGoWithTheFile) {
+  std::string why;
+  for (const bool target_elsewhere : {false, true}) {
+    SCOPED_TRACE(target_elsewhere ? "target on the other file system" : "cwd on the other one");
+    auto other = DirOnOtherFileSystem(root.path(), &why);
+    if (!other) GTEST_SKIP() << why;
+    (target_elsewhere ? files : cwd) = other->path();
+    target = files / "data.bin";
+    WriteBytes(target, PatternBytes(70000));
+    if (!decorate(target, &why)) GTEST_SKIP() << why;
+    const auto before = attributes_of(target);
+    const auto r = run_lopfront(cwd, {target.string(), "12"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(ReadBytes(target), PatternBytes(70000).substr(12));
+    EXPECT_EQ(attributes_of(target), before);
+    EXPECT_TRUE(our_leftovers(cwd).empty());
+    EXPECT_TRUE(our_leftovers(files).empty());
+    cwd = root / "cwd";
+    files = root / "files";
+  }
+}
+
+// Interrupted while the copy for a target on another file system is written: once into the
+// current directory, once beside the target.
+class LopfrontInterruptedTest : public LopfrontTest {
+ protected:
+  void SetUp() override {
+    LopfrontTest::SetUp();
+    std::string why;
+    if (!MountTmpfs(files, "size=600m", 0, &why)) GTEST_SKIP() << why;
+    unmount_.emplace(files);
+    WriteBytes(target, data);
+  }
+
+  // Starts a chop and stops it while it writes into the current directory or beside the target;
+  // nullptr when it could not be caught there.
+  std::unique_ptr<StartedProgram> start_and_stop(bool beside_target) {
+    auto in_phase = [&] {
+      const bool beside = !others_in(files, "data.bin").empty();
+      return fs::exists(cwd / "LOPFRONT.TMP") && beside == beside_target;
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      clear_leftovers();
+      auto program = std::make_unique<StartedProgram>(
+          BuiltProgram("Lopfront"), std::vector<std::string>{target.string(), "1000"},
+          RunOptions{.cwd = cwd});
+      if (stop_when(*program, in_phase)) return program;
+      program->Wait();
+      WriteBytes(target, data);
+    }
+    return nullptr;
+  }
+
+  // So that one failed case does not spoil the next.
+  void clear_leftovers() {
+    fs::remove(cwd / "LOPFRONT.TMP");
+    for (const auto& name : others_in(files, "data.bin")) fs::remove(files / name);
+  }
+
+  const std::string data = PatternBytes(100 << 20, 5);
+  std::optional<Unmount> unmount_;
+};
+
+TEST_F(LopfrontInterruptedTest, InterruptingSignalsRemoveWhatTheRunMade) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const bool beside_target : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(sig)) + (beside_target ? ", beside the target" : ""));
+      auto program = start_and_stop(beside_target);
+      ASSERT_TRUE(program) << "never caught in that phase";
+      program->Signal(sig);
+      program->Signal(SIGCONT);
+      const auto r = program->Wait();
+      EXPECT_EQ(r.signal, sig);
+      EXPECT_EQ(ReadBytes(target), data);
+      EXPECT_TRUE(our_leftovers(cwd).empty());
+      EXPECT_EQ(others_in(files, "data.bin"), std::vector<std::string>{});
+      clear_leftovers();
+    }
+  }
+}
+
+TEST_F(LopfrontInterruptedTest, LeftoverOfAKilledRunDoesNotStopTheNext) {
+  auto program = start_and_stop(true);
+  ASSERT_TRUE(program) << "never caught beside the target";
+  program->Signal(SIGKILL);
+  EXPECT_EQ(program->Wait().signal, SIGKILL);
+  EXPECT_EQ(ReadBytes(target), data);
+
+  // The next run clears what the killed one left and leaves nothing of its own.
+  const auto r = run_lopfront(cwd, {target.string(), "1000"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadBytes(target), data.substr(1000));
+  EXPECT_TRUE(our_leftovers(cwd).empty());
+  EXPECT_EQ(others_in(files, "data.bin"), std::vector<std::string>{});
 }
 
 }  // namespace
