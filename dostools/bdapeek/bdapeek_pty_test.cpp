@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -21,6 +23,7 @@
 
 #include "dostools/dos/testing/VtScreen.h"
 #include "testing/Programs.h"
+#include "testing/ScratchFiles.h"
 
 namespace {
 
@@ -39,9 +42,12 @@ bool same_modes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
 }
 
-// bdapeek started on a fresh pseudo-terminal as its controlling terminal. The test keeps the
-// slave side open too, to look at the terminal's modes and unread input afterwards. A child
-// still running at the end is killed and reaped.
+// bdapeek started on a fresh pseudo-terminal as a job-control shell starts a program: the
+// session's leader (standing for the shell) puts it in a process group of its own, in the
+// foreground, waits for it and ends as it ended. Stop signals stop it only because of that
+// shell. The test keeps the slave side open too, to look at the terminal's modes and unread
+// input, and to write on the terminal as a shell would. A program still running at the end is
+// killed and reaped.
 class PtyRun {
  public:
   PtyRun(int columns, int rows, const std::string& typed_before_start = "")
@@ -54,22 +60,63 @@ class PtyRun {
     if (!typed_before_start.empty())
       (void)!write(master_, typed_before_start.data(), typed_before_start.size());
     std::string path = program();
-    pid_ = fork();
-    if (pid_ == 0) {
+    int pid_pipe[2];
+    if (pipe2(pid_pipe, O_CLOEXEC) != 0) return;
+    shell_ = fork();
+    if (shell_ == 0) {
       close(master_);
       login_tty(slave_);
-      execl(path.c_str(), "bdapeek", static_cast<char*>(nullptr));
-      _exit(127);
+      const rlimit no_core{0, 0};  // the signals that dump core must not leave files here
+      setrlimit(RLIMIT_CORE, &no_core);
+      pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        ::signal(SIGTTOU, SIG_DFL);
+        execl(path.c_str(), "bdapeek", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      setpgid(job, job);
+      (void)!write(pid_pipe[1], &job, sizeof job);
+      int status = 0;
+      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+      ::signal(WTERMSIG(status), SIG_DFL);
+      sigset_t all;
+      sigfillset(&all);
+      sigprocmask(SIG_UNBLOCK, &all, nullptr);
+      raise(WTERMSIG(status));
+      _exit(128 + WTERMSIG(status));
     }
+    close(pid_pipe[1]);
+    if (shell_ < 0 || read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
+    close(pid_pipe[0]);
   }
 
   ~PtyRun() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0 && !exited_) kill(pid_, SIGKILL);
+    if (shell_ > 0 && !exited_) waitpid(shell_, nullptr, 0);
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+  }
+
+  // What a shell writes on the terminal while the program is stopped.
+  void write_as_shell(const std::string& bytes) {
+    ASSERT_EQ(write(slave_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads output until the program is stopped; false if it did not stop in time.
+  bool wait_stopped(Clock::duration limit = kPatience) {
+    const std::string stat_path = "/proc/" + std::to_string(pid_) + "/stat";
+    return read_until(
+        [&] {
+          std::string stat = kit::testing::ReadBytes(stat_path);
+          auto paren = stat.rfind(')');
+          return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+        },
+        limit);
   }
 
   bool started() const { return pid_ > 0; }
@@ -97,7 +144,7 @@ class PtyRun {
     auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      if (waitpid(shell_, &status, WNOHANG) == shell_) {
         exited_ = true;
         while (read_some(50)) {
         }
@@ -135,6 +182,7 @@ class PtyRun {
   dos::testing::VtScreen vt_;
   int master_ = -1;
   int slave_ = -1;
+  pid_t shell_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
   termios modes_before_{};
@@ -205,16 +253,19 @@ TEST(BdapeekOnATerminal, AButtonAlreadyDownAtStartGivesOnePass) {
   EXPECT_EQ(run.unread_input(), 0);
 }
 
-TEST(BdapeekOnATerminal, InterruptAndTerminationEndItWithTheTerminalRestored) {
+TEST(BdapeekOnATerminal, SignalsThatEndItLeaveTheTerminalRestored) {
   struct Case {
     const char* name;
     int signal;
     const char* typed;  // sent through the terminal, or nullptr to signal the process
   };
   const Case cases[] = {
-      {"Ctrl+C typed", SIGINT, "\x03"},
-      {"termination", SIGTERM, nullptr},
-      {"hang-up", SIGHUP, nullptr},
+      {"Ctrl+C typed", SIGINT, "\x03"},     {"termination", SIGTERM, nullptr},
+      {"hang-up", SIGHUP, nullptr},         {"quit", SIGQUIT, nullptr},
+      {"user signal 1", SIGUSR1, nullptr},  {"user signal 2", SIGUSR2, nullptr},
+      {"alarm", SIGALRM, nullptr},          {"broken pipe", SIGPIPE, nullptr},
+      {"abort", SIGABRT, nullptr},          {"segmentation fault", SIGSEGV, nullptr},
+      {"CPU time limit", SIGXCPU, nullptr}, {"a real-time signal", SIGRTMIN + 3, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,6 +283,38 @@ TEST(BdapeekOnATerminal, InterruptAndTerminationEndItWithTheTerminalRestored) {
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
     EXPECT_FALSE(run.screen().private_mode(1000));
     EXPECT_TRUE(run.screen().cursor_visible());
+    EXPECT_TRUE(run.modes_restored());
+  }
+}
+
+TEST(BdapeekOnATerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(sig));
+    PtyRun run(80, 25);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until([&] { return shows_later_pass(run); })) << run.output();
+
+    run.signal(sig);
+    ASSERT_TRUE(run.wait_stopped()) << "not stopped";
+    EXPECT_TRUE(run.read_until([&] { return !run.screen().private_mode(1000); }, 2s))
+        << "mouse reporting left on";
+    EXPECT_TRUE(run.screen().cursor_visible());
+    EXPECT_TRUE(run.modes_restored());
+
+    // The shell writes over the screen; on continuing, the monitor draws all of it again.
+    run.write_as_shell("\x1b[H\x1b[2J$ fg\r\n");
+    run.signal(SIGCONT);
+    ASSERT_TRUE(run.read_until([&] {
+      return run.screen().private_mode(1000) && run.row(1).rfind("VALORI", 0) == 0 &&
+             shows_later_pass(run);
+    })) << run.output();
+    expect_title_and_dump(run);
+    EXPECT_FALSE(run.modes_restored()) << "raw input again";
+
+    run.send(kLeftDown);
+    std::optional<int> status = run.wait_exit();
+    ASSERT_TRUE(status.has_value()) << "still running after the press";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     EXPECT_TRUE(run.modes_restored());
   }
 }

@@ -19,6 +19,7 @@ uint8_t Machine::peek(FarPtr p) const {
 }
 
 void Machine::flush() {
+  if (port_.screen_lost()) port_.write(renderer_.clear());
   std::string changes = renderer_.frame(console_);
   if (!changes.empty()) port_.write(changes);
 }

@@ -40,7 +40,7 @@ class Machine {
   // and then its scan code.
   uint8_t read_char();
 
-  // Sends the screen's changes to the terminal.
+  // Sends the screen's changes to the terminal; all of it when the terminal lost what it showed.
   void flush();
 
  private:

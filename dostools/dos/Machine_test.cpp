@@ -117,6 +117,30 @@ TEST(Machine, VideoModeClearsTheScreenAndWaitsDrawTheChanges) {
   EXPECT_EQ(f.port.written, "") << "an unchanged screen sends nothing";
 }
 
+TEST(Machine, ATerminalThatLostItsScreenGetsAllOfItAgain) {
+  Fixture f;
+  f.machine.set_video_mode(3);
+  f.machine.console().gotoxy(3, 4);
+  f.machine.console().cputs("kept");
+  f.machine.mouse_press_info(0);
+
+  // Someone else wrote on the terminal meanwhile (a shell while the program was stopped).
+  testing::VtScreen vt(80, 25);
+  vt.feed("$ jobs\r\n[1]+ Stopped\r\n$ fg\r\n");
+  f.port.lost = true;
+  f.port.written.clear();
+  f.machine.mouse_press_info(0);
+  vt.feed(f.port.written);
+  EXPECT_EQ(vt.row_text(1), std::string(80, ' '));
+  EXPECT_EQ(vt.row_text(4, 8), "  kept  ");
+  EXPECT_EQ(vt.cursor_column(), 7);
+  EXPECT_EQ(vt.cursor_row(), 4);
+
+  f.port.written.clear();
+  f.machine.mouse_press_info(0);
+  EXPECT_EQ(f.port.written, "") << "only once";
+}
+
 TEST(Machine, MemoryIsTheBiosDataAreaWhateverTheFarPointer) {
   Fixture f;
   EXPECT_EQ(f.machine.peek({0x0040, 0x0049}), 3);
