@@ -1,10 +1,10 @@
 #include "dostools/Lopfront/Lopfront.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,28 +12,31 @@
 #include "dostools/Lopfront/ChopCount.h"
 #include "dostools/Lopfront/ReplaceTarget.h"
 #include "dostools/Lopfront/Temporaries.h"
+#include "dostools/dos/TextOutput.h"
 
 namespace lopfront {
 namespace {
 
-void write_all(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to report to
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+// Every message tells of something that went wrong, so they all go to standard error.
+void print(const char* text) {
+  dos::write_text(dos::kStandardError, text);
 }
 
-// Writes a message with each "\n" as the DOS line end CR LF.
-void print(const char* text) {
-  std::string out;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\n') out += '\r';
-    out += *p;
+// --help, -h and --version, anywhere before a "--"; true when one was answered.
+bool answer_standard_options(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") {
+      dos::write_text(dos::kStandardOutput, kHelp);
+      return true;
+    }
+    if (arg == "--version") {
+      dos::write_text(dos::kStandardOutput, "Lopfront " KIT_VERSION "\n");
+      return true;
+    }
   }
-  write_all(out.data(), out.size());
+  return false;
 }
 
 void print_disk_messages() {
@@ -89,6 +92,12 @@ CopyOutcome copy_blocks(dos::FileHandle from, dos::FileHandle to, char* buffer) 
 }
 
 int run(int argc, const char* const* argv) {
+  if (answer_standard_options(argc, argv)) return kExitOk;
+  // A leading "--" lets a file be named like an option.
+  if (argc > 1 && std::string_view(argv[1]) == "--") {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
     for (const char* line : kUsage) print(line);
     return kExitUsage;

@@ -26,16 +26,17 @@ namespace {
 
 using namespace kit::testing;
 
+// Every message is an error: on standard error, each line ending in LF, standard output empty.
 const std::string kUsageText =
-    "Please run again typing file name and number of bytes to chop.\r\n"
-    "Example:\r\n\r\n"
-    "\tLopfront FILE.EXT 1254\r\n";
-const std::string kNotAvailable = "File not available.\r\n";
-const std::string kInvalidSize = "Invalid size.\r\n";
+    "Please run again typing file name and number of bytes to chop.\n"
+    "Example:\n\n"
+    "\tLopfront FILE.EXT 1254\n";
+const std::string kNotAvailable = "File not available.\n";
+const std::string kInvalidSize = "Invalid size.\n";
 const std::string kDiskText =
-    "\r\nDisk must be unprotected and have AT LEAST enough free\r\n"
-    "space to hold the resulting (chopped) file.\r\n";
-const std::string kIsTempFile = "Cannot chop the temporary file LOPFRONT.TMP.\r\n";
+    "\nDisk must be unprotected and have AT LEAST enough free\n"
+    "space to hold the resulting (chopped) file.\n";
+const std::string kIsTempFile = "Cannot chop the temporary file LOPFRONT.TMP.\n";
 
 // Runs Lopfront in `cwd`; a file-size limit, when given, makes writes past it come up short
 // (SIGXFSZ is ignored, as the limit is meant to be seen as a full disk).
@@ -182,11 +183,13 @@ class LopfrontTest : public ::testing::Test {
     WriteBytes(target, data);
     const auto r = run_lopfront(cwd, {target.string(), count});
     if (expected_n < 0) {
-      EXPECT_EQ(r.out, kInvalidSize);
+      EXPECT_EQ(r.err, kInvalidSize);
+      EXPECT_EQ(r.out, "");
       EXPECT_NE(r.status, 0);
       EXPECT_EQ(ReadBytes(target), data);
     } else {
       EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(ReadBytes(target), data.substr(static_cast<std::size_t>(expected_n)));
     }
@@ -194,9 +197,10 @@ class LopfrontTest : public ::testing::Test {
     EXPECT_TRUE(our_leftovers(files).empty());
   }
 
-  // A failed run: the given output, a non-zero status, the target as it was.
-  void expect_failure(const Outcome& r, const std::string& out, const std::string& before) {
-    EXPECT_EQ(r.out, out);
+  // A failed run: the given message, a non-zero status, the target as it was.
+  void expect_failure(const Outcome& r, const std::string& err, const std::string& before) {
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.out, "");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(ReadBytes(target), before);
   }
@@ -252,6 +256,7 @@ TEST_F(LopfrontTest, RelativeTargetInTheCurrentDirectory) {
   WriteBytes(cwd / "here.bin", data);
   const auto r = run_lopfront(cwd, {"here.bin", "20", "extra", "arguments"});
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadBytes(cwd / "here.bin"), data.substr(20));
   EXPECT_TRUE(our_leftovers(cwd).empty());
@@ -273,6 +278,45 @@ TEST_F(LopfrontTest, UsageWithTooFewArguments) {
   }
 }
 
+TEST_F(LopfrontTest, HelpAndVersionComeFirstAndTouchNothing) {
+  const std::string data = PatternBytes(30);
+  const std::string help =
+      "usage: Lopfront FILE COUNT\n"
+      "       Lopfront --help | --version\n"
+      "\n"
+      "Removes the first COUNT bytes of FILE, through LOPFRONT.TMP in the current directory.\n";
+  const std::string version = "Lopfront " KIT_VERSION "\n";
+  const struct {
+    std::vector<std::string> args;
+    const std::string& out;
+  } cases[] = {
+      {{"--help"}, help},
+      {{"-h"}, help},
+      {{"--version"}, version},
+      {{target.string(), "10", "--help"}, help},
+      {{"--version", target.string(), "10"}, version},
+      {{target.string(), "-h"}, help},
+      {{(files / "missing").string(), "--version"}, version},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front() + " ... " + c.args.back());
+    WriteBytes(target, data);
+    const auto r = run_lopfront(cwd, c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadBytes(target), data);
+    EXPECT_TRUE(our_leftovers(cwd).empty());
+  }
+
+  // After "--" they are names: a file called -h is chopped like any other.
+  WriteBytes(cwd / "-h", data);
+  const auto r = run_lopfront(cwd, {"--", "-h", "3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(ReadBytes(cwd / "-h"), data.substr(3));
+}
+
 TEST_F(LopfrontTest, FileThatCannotBeOpened) {
   const std::string data = PatternBytes(30);
   WriteBytes(target, data);
@@ -283,7 +327,8 @@ TEST_F(LopfrontTest, FileThatCannotBeOpened) {
   for (const char* name : {"missing", "folder", "readonly", "fifo"}) {
     SCOPED_TRACE(name);
     const auto r = run_lopfront(cwd, {(files / name).string(), "1"});
-    EXPECT_EQ(r.out, kNotAvailable);
+    EXPECT_EQ(r.err, kNotAvailable);
+    EXPECT_EQ(r.out, "");
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(our_leftovers(cwd).empty());
   }
@@ -382,7 +427,8 @@ TEST_F(LopfrontTest, TargetThatIsTheTemporaryFile) {
         (files / "hardlink").string(), (files / "symlink").string()}) {
     SCOPED_TRACE(name);
     const auto r = run_lopfront(cwd, {name, "10"});
-    EXPECT_EQ(r.out, kIsTempFile);
+    EXPECT_EQ(r.err, kIsTempFile);
+    EXPECT_EQ(r.out, "");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(ReadBytes(temp), data);
   }
@@ -419,7 +465,8 @@ TEST_F(LopfrontTest, CountBeyondThirtyTwoBitsOnAFileOver2GiB) {
   for (const char* count : {"3000000000", "2147483648", "3221225475", "-2147483649"}) {
     SCOPED_TRACE(count);
     const auto r = run_lopfront(cwd, {target.string(), count});
-    EXPECT_EQ(r.out, kInvalidSize);
+    EXPECT_EQ(r.err, kInvalidSize);
+    EXPECT_EQ(r.out, "");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(target)), size);
     EXPECT_EQ(ends(), head + tail);
@@ -439,6 +486,7 @@ TEST_F(LopfrontTest, NothingToRemoveTouchesNothing) {
     SCOPED_TRACE(std::string("count '") + count + "'");
     const auto r = run_lopfront(cwd, {target.string(), count});
     EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(ReadBytes(target), data);
     EXPECT_EQ(facts_of(target), before);
@@ -613,6 +661,7 @@ TEST_F(LopfrontInterruptedTest, LeftoverOfAKilledRunDoesNotStopTheNext) {
   // The next run clears what the killed one left and leaves nothing of its own.
   const auto r = run_lopfront(cwd, {target.string(), "1000"});
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadBytes(target), data.substr(1000));
   EXPECT_TRUE(our_leftovers(cwd).empty());

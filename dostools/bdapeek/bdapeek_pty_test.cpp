@@ -20,6 +20,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "dostools/dos/testing/VtScreen.h"
 #include "testing/Programs.h"
@@ -226,11 +227,18 @@ TEST(BdapeekOnATerminal, DrawsPassesUntilAMousePressAndLeavesTheTerminalAsItWas)
   ASSERT_TRUE(status.has_value()) << "still running after the press";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 
-  // The last pass stays on the screen, the cursor after the last entry.
+  // The last pass stays on the screen, the cursor after the last entry; then one line break
+  // (CR LF from the terminal's own output processing), so the shell starts on a line of its own.
   expect_title_and_dump(run);
-  EXPECT_EQ(run.screen().cursor_row(), 18);
-  EXPECT_EQ((run.screen().cursor_column() - 1) % 11, 0) << run.screen().cursor_column();
-  EXPECT_GT(run.screen().cursor_column(), 1);
+  ASSERT_GE(run.output().size(), 2u);
+  EXPECT_EQ(run.output().substr(run.output().size() - 2), "\r\n");
+  dos::testing::VtScreen before_break(80, 25);
+  before_break.feed(run.output().substr(0, run.output().size() - 2));
+  EXPECT_EQ(before_break.cursor_row(), 18);
+  EXPECT_EQ((before_break.cursor_column() - 1) % 11, 0) << before_break.cursor_column();
+  EXPECT_GT(before_break.cursor_column(), 1);
+  EXPECT_EQ(run.screen().cursor_row(), 19);
+  EXPECT_EQ(run.screen().cursor_column(), 1);
   EXPECT_EQ(run.screen().clears(), 1);
 
   EXPECT_FALSE(run.screen().private_mode(1000));
@@ -319,8 +327,29 @@ TEST(BdapeekOnATerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
   }
 }
 
-TEST(BdapeekOnATerminal, RefusesATerminalSmallerThan80By25) {
-  const std::pair<int, int> sizes[] = {{79, 25}, {80, 24}, {0, 0}};
+TEST(BdapeekOnATerminal, OnATerminalOneRowShortTheTitleIsLeftOut) {
+  PtyRun run(80, 24);
+  ASSERT_TRUE(run.started());
+  // Everything one row up: the dump from row 2, the list from row 17.
+  ASSERT_TRUE(run.read_until([&] { return run.row(17).rfind("0040:0050; ", 0) == 0; }))
+      << run.output();
+  EXPECT_EQ(run.row(1), std::string(80, ' '));
+  static const std::regex dump_row("([0-9A-F]{2}  ){20}");
+  for (int r = 2; r <= 14; ++r) EXPECT_TRUE(std::regex_match(run.row(r), dump_row)) << run.row(r);
+  EXPECT_EQ(run.row(2).substr(0, 16), "F8  03  F8  02  ");
+  EXPECT_EQ(run.row(16).substr(0, 19), "Locazioni variate: ");
+  EXPECT_EQ(run.output().find("VALORI"), std::string::npos);
+
+  run.send(kLeftDown);
+  std::optional<int> status = run.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "still running after the press";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(run.row(16).substr(0, 19), "Locazioni variate: ") << "nothing scrolled";
+  EXPECT_TRUE(run.modes_restored());
+}
+
+TEST(BdapeekOnATerminal, RefusesATerminalSmallerThan80By24) {
+  const std::pair<int, int> sizes[] = {{79, 25}, {80, 23}, {0, 0}};
   for (auto [columns, rows] : sizes) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     PtyRun run(columns, rows);
@@ -328,7 +357,7 @@ TEST(BdapeekOnATerminal, RefusesATerminalSmallerThan80By25) {
     std::optional<int> status = run.wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
-    EXPECT_NE(run.output().find("80"), std::string::npos) << run.output();
+    EXPECT_NE(run.output().find("almeno 80 colonne e 24 righe"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << "nothing drawn";
     EXPECT_TRUE(run.modes_restored());
   }
@@ -338,7 +367,34 @@ TEST(BdapeekOnATerminal, RefusesToRunWhenNotOnATerminal) {
   const auto r = kit::testing::RunProgram(program(), {});
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.out, "") << "nothing drawn";
-  EXPECT_NE(r.err.find("terminale"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "bdapeek: va avviato in un terminale (ingresso e uscita).\n");
+}
+
+TEST(BdapeekOnATerminal, HelpAndVersionNeedNoTerminal) {
+  const std::string help =
+      "usage: bdapeek\n"
+      "       bdapeek --help | --version\n"
+      "\n"
+      "Shows the BIOS data area as a hexadecimal table and lists the locations that change,\n"
+      "until a mouse button is held down.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, help},
+      {{"-h"}, help},
+      {{"--version"}, "bdapeek " KIT_VERSION "\n"},
+      {{"extra", "--version"}, "bdapeek " KIT_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto r = kit::testing::RunProgram(program(), c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  // After "--" nothing is an option.
+  EXPECT_NE(kit::testing::RunProgram(program(), {"--", "--help"}).status, 0);
 }
 
 }  // namespace

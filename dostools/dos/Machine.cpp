@@ -1,5 +1,7 @@
 #include "dostools/dos/Machine.h"
 
+#include <algorithm>
+
 namespace dos {
 
 Machine::Machine(TerminalPort& port, Clock clock)
@@ -16,6 +18,10 @@ uint8_t Machine::peek(FarPtr p) const {
   uint32_t base = static_cast<uint32_t>(kBiosDataSegment) * 16;
   if (linear < base || linear >= base + BiosDataArea::kSize) return 0;
   return bios_.read(static_cast<uint16_t>(linear - base));
+}
+
+void Machine::set_terminal_rows(int rows) {
+  renderer_ = ScreenRenderer(std::clamp(TextConsole::kRows - rows + 1, 1, TextConsole::kRows));
 }
 
 void Machine::flush() {

@@ -40,6 +40,10 @@ class Machine {
   // and then its scan code.
   uint8_t read_char();
 
+  // A terminal of fewer than 25 rows shows the screen's bottom rows; the top ones (the first
+  // to scroll away on a PC) are out of sight. Call before anything is drawn.
+  void set_terminal_rows(int rows);
+
   // Sends the screen's changes to the terminal; all of it when the terminal lost what it showed.
   void flush();
 
