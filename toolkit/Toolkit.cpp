@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,14 +20,17 @@
 #include <QTextDocument>
 #include <QWidget>
 
-#include <unistd.h>
 #include <QVariant>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <stdexcept>
 
@@ -46,16 +50,24 @@ std::string FromQ(const QString& s) {
   return s.toUtf8().toStdString();
 }
 
-double LogicalDpi() {
-  if (auto* screen = QGuiApplication::primaryScreen()) return screen->logicalDotsPerInch();
-  return 96.0;
+// The layouts were drawn in twips for the 6 x 13 pixel character cell of an 8-point font at
+// 96 DPI, 15 twips to the pixel. A form's factor stretches that pixel to its font's cell.
+constexpr double kTwipsPerPixel = 15.0;
+constexpr double kCellWidth = 6.0, kCellHeight = 13.0;
+
+int32_t Scaled(double factor, int32_t twips) {
+  return static_cast<int32_t>(std::lround(twips * factor / kTwipsPerPixel));
+}
+int32_t Unscaled(double factor, int32_t px) {
+  return static_cast<int32_t>(std::lround(px * kTwipsPerPixel / factor));
 }
 
-int32_t Px(int32_t twips) {
-  return static_cast<int32_t>(std::lround(twips * LogicalDpi() / 1440.0));
-}
-int32_t Twips(int32_t px) {
-  return static_cast<int32_t>(std::lround(px * 1440.0 / LogicalDpi()));
+// The larger of the font's average letter width and its height, each against the cell.
+double CellRatio(const QFont& font) {
+  static const QString letters =
+      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  const double width = QFontMetricsF(font).horizontalAdvance(letters) / letters.size();
+  return std::max(width / kCellWidth, QFontMetrics(font).height() / kCellHeight);
 }
 
 QPalette::ColorRole RoleOf(SystemColor c) {
@@ -135,26 +147,147 @@ void ShowCaption(QPushButton* b) {
   b->setText(ShownCaption(b->fontMetrics(), caption, b->size()).value_or(caption));
 }
 
-// Captions must fit their controls whatever the desktop's default font: the form takes the
-// largest size, not above the default, at which every button and label caption fits.
-void FitFont(QWidget& window) {
-  QFont font = window.font();
-  const double defaultSize = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
-  for (double size = defaultSize; size >= 6.0; size -= 0.5) {
-    font.setPointSizeF(size);
-    QFontMetrics fm(font);
-    bool fits = true;
-    for (QPushButton* b : window.findChildren<QPushButton*>()) {
-      fits = fits && ShownCaption(fm, b->property(kCaptionProperty).toString(), b->size());
-    }
-    for (QLabel* l : window.findChildren<QLabel*>()) {
-      fits = fits && fm.horizontalAdvance(l->text()) + 3 <= l->width();
-    }
-    if (fits) break;
-  }
-  window.setFont(font);
-  for (QPushButton* b : window.findChildren<QPushButton*>()) ShowCaption(b);
+bool LabelFits(const QFontMetrics& fm, const QString& caption, QSize box) {
+  return fm.horizontalAdvance(caption) + 3 <= box.width() && fm.height() <= box.height();
 }
+
+// Where a frame's caption starts, and the room kept either side of it.
+int FrameIndent(const QFontMetrics& fm) {
+  return fm.height() / 2;
+}
+constexpr int kFrameCaptionPad = 2;
+
+bool CaptionFits(const ControlSpec& c, const QFontMetrics& fm, double factor) {
+  if (c.caption.empty()) return true;
+  const QString caption = ToQ(c.caption);
+  const QSize box(Scaled(factor, c.width), Scaled(factor, c.height));
+  switch (c.kind) {
+    case ControlKind::CommandButton:
+      return ShownCaption(fm, caption, box).has_value();
+    case ControlKind::Label:
+      return LabelFits(fm, caption, box);
+    case ControlKind::Frame:
+      return fm.horizontalAdvance(caption) + 2 * (FrameIndent(fm) + kFrameCaptionPad) <=
+             box.width();
+    default:
+      return true;
+  }
+}
+
+bool CaptionsFit(const FormSpec& spec, const QFont& font, double factor) {
+  const QFontMetrics fm(font);
+  return std::all_of(spec.controls.begin(), spec.controls.end(),
+                     [&](const ControlSpec& c) { return CaptionFits(c, fm, factor); });
+}
+
+// Room the window system takes around the client area (borders and title bar), allowed for
+// before the window exists.
+constexpr int kFrameAllowanceWidth = 16, kFrameAllowanceHeight = 48;
+
+struct Scale {
+  double factor = 1.0;
+  QFont font;
+  bool reducedFont = false;
+};
+
+// The smallest factor, not below the font's cell ratio, at which every caption fits.
+double FittingFactor(const FormSpec& spec, const QFont& font) {
+  double lo = CellRatio(font);
+  if (CaptionsFit(spec, font, lo)) return lo;
+  double hi = lo;
+  do {
+    lo = hi;
+    hi *= 1.25;
+  } while (!CaptionsFit(spec, font, hi) && hi < 64.0);
+  for (int i = 0; i < 20; ++i) {
+    const double mid = (lo + hi) / 2;
+    (CaptionsFit(spec, font, mid) ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+double LargestFactorOnScreen(const FormSpec& spec) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return std::numeric_limits<double>::infinity();
+  const QRect room = screen->availableGeometry();
+  double limit = std::numeric_limits<double>::infinity();
+  if (spec.clientWidth > 0)
+    limit =
+        std::min(limit, (room.width() - kFrameAllowanceWidth) * kTwipsPerPixel / spec.clientWidth);
+  if (spec.clientHeight > 0)
+    limit = std::min(limit,
+                     (room.height() - kFrameAllowanceHeight) * kTwipsPerPixel / spec.clientHeight);
+  return std::max(limit, 0.1);
+}
+
+// Every form follows the desktop's font: its units grow with the font's character cell, and
+// further when a caption would not fit otherwise. Only a form that would not fit the screen
+// takes a smaller font, and only as much smaller as it must.
+Scale ChooseScale(const FormSpec& spec) {
+  Scale scale{.factor = 1.0, .font = QApplication::font()};
+  scale.factor = FittingFactor(spec, scale.font);
+  const double limit = LargestFactorOnScreen(spec);
+  if (scale.factor <= limit) return scale;
+  scale.factor = limit;
+  scale.reducedFont = true;
+  QFont font = scale.font;
+  const bool byPoints = font.pointSizeF() > 0;
+  double size = byPoints ? font.pointSizeF() : font.pixelSize();
+  const double step = byPoints ? 0.5 : 1.0;
+  while (size - step >= (byPoints ? 4.0 : 5.0)) {
+    size -= step;
+    if (byPoints) {
+      font.setPointSizeF(size);
+    } else {
+      font.setPixelSize(static_cast<int>(size));
+    }
+    if (CellRatio(font) <= limit && CaptionsFit(spec, font, limit)) break;
+  }
+  scale.font = font;
+  return scale;
+}
+
+// A command button that Enter presses as Space does; a held key presses it once.
+class CommandButtonWidget : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      if (!e->isAutoRepeat()) click();
+      e->accept();
+      return;
+    }
+    QPushButton::keyPressEvent(e);
+  }
+};
+
+// A frame whose border runs through the middle of its caption, as classic frames drew it: the
+// boxes laid out below the caption then sit inside the border at any font.
+class FrameWidget : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const QString caption = title();
+    const QRect border = rect().adjusted(0, caption.isEmpty() ? 0 : fm.height() / 2, -2, -2);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(border);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(border.translated(1, 1));
+    if (caption.isEmpty()) return;
+    const QRect text(FrameIndent(fm), 0, fm.horizontalAdvance(caption) + 2 * kFrameCaptionPad,
+                     fm.height());
+    p.fillRect(text, palette().window());
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption);
+  }
+};
 
 QIcon IconFromSvg(std::string_view svg) {
   QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
@@ -179,6 +312,7 @@ struct Control::Impl {
   ControlKind kind;
   std::string name;
   std::string container;
+  Rect twips{};
   QWidget* widget = nullptr;
   std::function<void()> onClick;
   // Text exactly as last set; valid until the user edits the box.
@@ -285,6 +419,10 @@ void Control::OnClick(std::function<void()> handler) {
   impl_->onClick = std::move(handler);
 }
 
+Rect Control::TwipsRect() const {
+  return impl_->twips;
+}
+
 Rect Control::PixelRect() const {
   QRect g = impl_->widget->geometry();
   return {g.x(), g.y(), g.width(), g.height()};
@@ -323,6 +461,18 @@ struct Form::Impl {
   bool maximize = true;
   bool loaded = false;
   bool hasIcon = false;
+  double factor = 1.0;
+  // The outer size last asked for, in twips and as the pixels it gave, so that a size set in
+  // twips reads back exactly while the window keeps it.
+  struct Asked {
+    int32_t twips = -1;
+    int px = -1;
+  } askedWidth, askedHeight;
+
+  int32_t Px(int32_t twips) const { return Scaled(factor, twips); }
+  int32_t OuterTwips(int px, const Asked& asked) const {
+    return px == asked.px ? asked.twips : Unscaled(factor, px);
+  }
 
   Control& Find(std::string_view name) const {
     auto it = controls.find(name);
@@ -352,13 +502,28 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
   if (impl_->maximize) flags |= Qt::WindowMaximizeButtonHint;
   win.setWindowFlags(flags);
+  const Scale scale = ChooseScale(spec);
+  impl_->factor = scale.factor;
+  if (scale.reducedFont) win.setFont(scale.font);
+  auto Px = [this](int32_t twips) { return impl_->Px(twips); };
   QSize client(Px(spec.clientWidth), Px(spec.clientHeight));
   if (impl_->fixed) {
     win.setFixedSize(client);
   } else {
     win.resize(client);
   }
-  if (spec.startPosition) win.move(Px(spec.startPosition->x), Px(spec.startPosition->y));
+  if (spec.startPosition) {
+    // Kept on the screen whatever the factor made of the stored position.
+    QPoint at(Px(spec.startPosition->x), Px(spec.startPosition->y));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect room = screen->availableGeometry();
+      at.setX(std::max(room.left(),
+                       std::min(at.x(), room.right() + 1 - client.width() - kFrameAllowanceWidth)));
+      at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - client.height() -
+                                                        kFrameAllowanceHeight)));
+    }
+    win.move(at);
+  }
 
   for (const ControlSpec& c : spec.controls) {
     QWidget* parent = &win;
@@ -367,11 +532,12 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
     impl->kind = c.kind;
     impl->name = std::string(c.name);
     impl->container = std::string(c.container);
+    impl->twips = {c.left, c.top, c.width, c.height};
     Control::Impl* ci = impl.get();
     QWidget* w = nullptr;
     switch (c.kind) {
       case ControlKind::CommandButton: {
-        auto* b = new QPushButton(ToQ(c.caption), parent);
+        auto* b = new CommandButtonWidget(ToQ(c.caption), parent);
         b->setProperty(kCaptionProperty, ToQ(c.caption));
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, [ci] {
@@ -402,7 +568,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
         break;
       }
       case ControlKind::Frame:
-        w = new QGroupBox(ToQ(c.caption), parent);
+        w = new FrameWidget(ToQ(c.caption), parent);
         break;
       case ControlKind::Label: {
         auto* l = new QLabel(ToQ(c.caption), parent);
@@ -464,7 +630,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
   for (size_t i = 1; i < impl_->tabOrder.size(); ++i) {
     QWidget::setTabOrder(impl_->tabOrder[i - 1]->impl_->widget, impl_->tabOrder[i]->impl_->widget);
   }
-  FitFont(win);
+  for (QPushButton* b : win.findChildren<QPushButton*>()) ShowCaption(b);
   impl_->initialFocus = std::string(spec.initialFocus);
   if (impl_->initialFocus.empty() && !impl_->tabOrder.empty()) {
     impl_->initialFocus = impl_->tabOrder.front()->Name();
@@ -521,10 +687,10 @@ bool Form::HasMaximizeButton() const {
 }
 
 int32_t Form::Width() const {
-  return Twips(impl_->window.frameGeometry().width());
+  return impl_->OuterTwips(impl_->window.frameGeometry().width(), impl_->askedWidth);
 }
 int32_t Form::Height() const {
-  return Twips(impl_->window.frameGeometry().height());
+  return impl_->OuterTwips(impl_->window.frameGeometry().height(), impl_->askedHeight);
 }
 void Form::SetWidth(int32_t twips) {
   Resize(twips, Height());
@@ -534,9 +700,12 @@ void Form::SetHeight(int32_t twips) {
 }
 
 void Form::Resize(int32_t widthTwips, int32_t heightTwips) {
-  QSize extra = impl_->FrameExtra();
-  impl_->window.resize(std::max(1, Px(widthTwips) - extra.width()),
-                       std::max(1, Px(heightTwips) - extra.height()));
+  const QSize extra = impl_->FrameExtra();
+  const int width = std::max(1, impl_->Px(widthTwips) - extra.width());
+  const int height = std::max(1, impl_->Px(heightTwips) - extra.height());
+  impl_->askedWidth = {widthTwips, width + extra.width()};
+  impl_->askedHeight = {heightTwips, height + extra.height()};
+  impl_->window.resize(width, height);
 }
 
 Rect Form::ClientPixelRect() const {
@@ -545,7 +714,7 @@ Rect Form::ClientPixelRect() const {
 }
 
 int32_t Form::TwipsToPixels(int32_t twips) const {
-  return Px(twips);
+  return impl_->Px(twips);
 }
 
 std::vector<std::string> Form::TabOrder() const {
@@ -610,12 +779,29 @@ Application::Application(int& argc, char** argv, std::string_view programName)
   std::fputs(g_startMessages.c_str(), stderr);
   g_startMessages.clear();
   QCoreApplication::setApplicationName(ToQ(programName));
+  // Offscreen there is no desktop to take a font from: pictures at a large font say which.
+  if (const char* size = std::getenv("KIT_SCREENSHOT_FONT_SIZE");
+      size && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    const double points = std::atof(size);
+    if (points > 0) {
+      QFont font = QApplication::font();
+      font.setPointSizeF(points);
+      QApplication::setFont(font);
+    }
+  }
 }
 
 Application::~Application() = default;
 
 int Application::Run(Form& form) {
   form.Show();
+  // A picture of the window as it opens, instead of a session: how the README's are made.
+  if (const char* shot = std::getenv("KIT_SCREENSHOT"); shot && *shot) {
+    QApplication::processEvents();
+    if (form.SaveScreenshot(shot)) return 0;
+    std::fprintf(stderr, "%s: cannot write %s\n", g_programName.c_str(), shot);
+    return 1;
+  }
   return QApplication::exec();
 }
 
@@ -643,6 +829,8 @@ void MsgBox(std::string_view text, MsgIcon icon, std::optional<std::string_view>
   }
   QMessageBox box(qicon, ToQ(caption), ToQ(text), QMessageBox::Ok, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
+  // The desktop's font, even over a window that had to take a smaller one.
+  box.setFont(QApplication::font());
   box.exec();
 }
 
