@@ -90,7 +90,9 @@ class LineWidget : public QWidget {
  public:
   LineWidget(QWidget* parent, QPoint a, QPoint b, QPalette::ColorRole role)
       : QWidget(parent), role_(role) {
-    QRect box = QRect(a, b).normalized();
+    // Built from the corners: a rectangle normalized from reversed end points loses a pixel.
+    const QRect box(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                    QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
     setGeometry(box);
     a_ = a - box.topLeft();
     b_ = b - box.topLeft();
