@@ -23,7 +23,8 @@ constexpr tk::ControlSpec kControls[] = {
 
 // One shown calculator-sized form for the whole run.
 struct Box {
-  tk::Form form{{.caption = "bench", .clientWidth = 6120, .clientHeight = 6555, .controls = kControls}};
+  tk::Form form{
+      {.caption = "bench", .clientWidth = 6120, .clientHeight = 6555, .controls = kControls}};
   QPlainTextEdit* edit = nullptr;
 
   Box() {
@@ -52,8 +53,11 @@ std::string Digits(int64_t n, char first) {
   return s;
 }
 
-void Paste(Box& box, const std::string& text) {
+// What another program copied, then Ctrl+V in the box.
+void Copied(const std::string& text) {
   QApplication::clipboard()->setText(QString::fromStdString(text));
+}
+void Paste(Box& box) {
   box.edit->setFocus();
   QTest::keyClick(box.edit, Qt::Key_V, Qt::ControlModifier);
 }
@@ -102,13 +106,13 @@ void BM_LongToShort(benchmark::State& state) {
 // The user pastes a long number into an empty box.
 void BM_PasteLong(benchmark::State& state) {
   Box& box = TheBox();
-  const std::string digits = Digits(state.range(0), '1');
+  Copied(Digits(state.range(0), '1'));
   for (auto _ : state) {
     state.PauseTiming();
     box.control().SetText("");
     box.Shown();
     state.ResumeTiming();
-    Paste(box, digits);
+    Paste(box);
     box.Shown();
   }
 }
@@ -130,7 +134,8 @@ void BM_TypeAfterSet(benchmark::State& state) {
 void BM_TypeAfterPaste(benchmark::State& state) {
   Box& box = TheBox();
   box.control().SetText("");
-  Paste(box, Digits(state.range(0), '1'));
+  Copied(Digits(state.range(0), '1'));
+  Paste(box);
   box.edit->moveCursor(QTextCursor::End);
   box.Shown();
   for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -16,7 +17,10 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QSvgRenderer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
 
@@ -33,6 +37,7 @@
 #include <limits>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "toolkit/TextMapping.h"
 
@@ -112,16 +117,216 @@ class LineWidget : public QWidget {
   QPoint a_, b_;
 };
 
-constexpr size_t kLongWord = 2000;
+// A multi-line box keeps a long line as pieces of about two thousand characters, each a block of
+// its own marked as the continuation of the one before: the widget lays text out a block at a
+// time, so an edit, a paste or a scroll costs the pieces it touches, never the whole line. A
+// piece holds a whole number of display lines of digits, so a long number wraps without a seam.
+// Reading, copying and the cursor treat the marks as nothing.
+constexpr int kContinues = QTextFormat::UserProperty + 1;
+constexpr int kPieceTarget = 2048;
 
-size_t LongestWord(std::string_view text) {
-  size_t longest = 0, run = 0;
-  for (char c : text) {
-    run = (c == ' ' || c == '\n' || c == '\t') ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
-  return longest;
+bool Continues(const QTextBlock& block) {
+  return block.blockFormat().hasProperty(kContinues);
 }
+
+QTextBlockFormat ContinuationFormat() {
+  QTextBlockFormat format;
+  format.setProperty(kContinues, true);
+  return format;
+}
+
+class LongTextEdit : public QPlainTextEdit {
+ public:
+  explicit LongTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+  // The text with '\n' between lines; replaces everything, undo history included.
+  void SetLines(const QString& text) {
+    QTextDocument* doc = document();
+    doc->setUndoRedoEnabled(false);
+    setPlainText(QString());
+    if (!text.isEmpty()) {
+      // One edit, inserted a piece at a time: the widget lays out only what it shows.
+      QTextCursor cursor(doc);
+      cursor.beginEditBlock();
+      Insert(cursor, text, PieceLength());
+      cursor.endEditBlock();
+    }
+    doc->setUndoRedoEnabled(true);
+    moveCursor(QTextCursor::Start);
+  }
+
+  // Lines joined by '\n', the marks between pieces left out.
+  QString Lines() const { return Between(0, document()->characterCount() - 1); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    QTextCursor cursor = textCursor();
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QTextBlock block = cursor.block();
+    const bool atStart = cursor.position() == block.position();
+    const bool atEnd = cursor.position() == block.position() + block.length() - 1;
+    if (!isReadOnly() && plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+      // A typed break is a real one, even inside a piece of a long line.
+      cursor.beginEditBlock();
+      cursor.removeSelectedText();
+      cursor.insertBlock(QTextBlockFormat());
+      cursor.endEditBlock();
+      setTextCursor(cursor);
+      ensureCursorVisible();
+      return;
+    }
+    if (!isReadOnly() && plain && !cursor.hasSelection()) {
+      // Deleting across the mark deletes the character beyond it.
+      if (e->key() == Qt::Key_Delete && atEnd && Continues(block.next())) {
+        cursor.movePosition(QTextCursor::NextCharacter);
+        cursor.deleteChar();
+        setTextCursor(cursor);
+        return;
+      }
+      if (e->key() == Qt::Key_Backspace && atStart && Continues(block)) {
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        cursor.deletePreviousChar();
+        setTextCursor(cursor);
+        return;
+      }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+    cursor = textCursor();
+    if (plain && !cursor.hasSelection()) {
+      // The two sides of a mark are one place: the cursor does not stop twice.
+      const QTextBlock now = cursor.block();
+      if (e->key() == Qt::Key_Right && Continues(now) && cursor.position() == now.position() &&
+          atEnd) {
+        cursor.movePosition(QTextCursor::NextCharacter);
+        setTextCursor(cursor);
+      } else if (e->key() == Qt::Key_Left && atStart && Continues(block) &&
+                 cursor.position() == now.position() + now.length() - 1) {
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        setTextCursor(cursor);
+      }
+    }
+    if (!e->text().isEmpty()) {
+      QTextCursor cutter(document());
+      cutter.joinPreviousEditBlock();
+      SplitBetween(textCursor().position(), textCursor().position());
+      cutter.endEditBlock();
+    }
+  }
+
+  void insertFromMimeData(const QMimeData* source) override {
+    if (isReadOnly() || !source || !source->hasText()) return;
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace('\r', '\n');
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int from = cursor.position();
+    Insert(cursor, text, PieceLength());
+    SplitBetween(from, cursor.position());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+  }
+
+  QMimeData* createMimeDataFromSelection() const override {
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(Between(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+  }
+
+ private:
+  // Characters a display line holds, as far as digits go: the pieces are a whole number of them.
+  int PieceLength() const {
+    double width = viewport()->width();
+    if (!isVisible()) {
+      width = this->width() - 2 * frameWidth() -
+              (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                   ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)
+                   : 0);
+    }
+    width -= 2 * document()->documentMargin();
+    const double digit = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+    const int perLine = std::max(1, static_cast<int>(width / std::max(digit, 1.0)));
+    return perLine * std::max(1, kPieceTarget / perLine);
+  }
+
+  // Where to end a piece of at most `piece` characters: after a space in its second half if
+  // there is one, so words stay whole, and never inside a surrogate pair.
+  static qsizetype Cut(QStringView line, int piece) {
+    qsizetype cut = std::min<qsizetype>(piece, line.size());
+    const QStringView tail = line.mid(piece / 2, cut - piece / 2);
+    // Looked for forwards first: that search is the fast one, and digits have no spaces.
+    if (tail.indexOf(u' ') >= 0 || tail.indexOf(u'\t') >= 0) {
+      const qsizetype space = std::max(tail.lastIndexOf(u' '), tail.lastIndexOf(u'\t'));
+      return piece / 2 + space + 1;
+    }
+    if (cut < line.size() && line[cut - 1].isHighSurrogate()) --cut;
+    return cut;
+  }
+
+  // Lines as blocks, long ones a piece at a time: a long line never exists whole in one block.
+  static void Insert(QTextCursor& cursor, const QString& text, int piece) {
+    for (qsizetype start = 0; start <= text.size();) {
+      qsizetype end = text.indexOf('\n', start);
+      if (end < 0) end = text.size();
+      qsizetype at = start;
+      while (end - at > piece) {
+        const qsizetype cut = Cut(QStringView(text).mid(at, end - at), piece);
+        cursor.insertText(QString::fromRawData(text.constData() + at, cut));
+        cursor.insertBlock(ContinuationFormat());
+        at += cut;
+      }
+      cursor.insertText(QString::fromRawData(text.constData() + at, end - at));
+      if (end == text.size()) break;
+      cursor.insertBlock(QTextBlockFormat());
+      start = end + 1;
+    }
+  }
+
+  // Pieces grown past twice their length, between two positions, cut again; cursors elsewhere
+  // in the document keep their places.
+  void SplitBetween(int from, int to) {
+    const int piece = PieceLength();
+    QTextCursor cutter(document());
+    const QTextBlock last = document()->findBlock(to);
+    for (QTextBlock block = document()->findBlock(from); block.isValid();) {
+      const bool final = block == last;
+      const QTextBlock next = block.next();
+      if (block.length() - 1 > 2 * piece) {
+        const QString text = block.text();
+        std::vector<qsizetype> cuts;
+        for (qsizetype at = 0; text.size() - at > piece;) {
+          at += Cut(QStringView(text).mid(at), piece);
+          if (at < text.size()) cuts.push_back(at);
+        }
+        const int base = block.position();
+        // From the back, so the places still to cut keep their offsets.
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+          cutter.setPosition(base + static_cast<int>(*it));
+          cutter.insertBlock(ContinuationFormat());
+        }
+      }
+      if (final) break;
+      block = next;
+    }
+  }
+
+  QString Between(int from, int to) const {
+    QString out;
+    const QTextDocument* doc = document();
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+      const int pos = block.position();
+      if (pos > from && !Continues(block)) out.append('\n');
+      const int start = std::max(from, pos) - pos;
+      const int end = std::min(to, pos + block.length() - 1) - pos;
+      if (end > start) out.append(QStringView(block.text()).mid(start, end - start));
+    }
+    return out;
+  }
+};
 
 // A button's caption as shown: on one line when it fits, else broken at the space nearest the
 // middle when two lines fit the button's height (as desktop buttons always wrapped long captions).
@@ -365,11 +570,9 @@ std::string Control::AccessibleName() const {
 std::string Control::Text() const {
   if (!impl_->edited) return impl_->shadow;
   QWidget* w = impl_->widget;
-  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+  if (auto* e = dynamic_cast<LongTextEdit*>(w)) {
     // The raw text keeps no-break spaces and line separators that the plain text would rewrite.
-    QString raw = e->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QChar('\n'));
-    return TypedToText(FromQ(raw));
+    return TypedToText(FromQ(e->Lines()));
   }
   if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
   if (auto* c = qobject_cast<QComboBox*>(w)) return FromQ(c->currentText());
@@ -379,14 +582,8 @@ std::string Control::Text() const {
 void Control::SetText(std::string_view text) {
   QWidget* w = impl_->widget;
   impl_->settingText = true;
-  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-    std::string display = TextToDisplay(text);
-    // Breaking a very long word at word boundaries first costs time quadratic in its length;
-    // a box holding a number of a million digits must still fill at once.
-    e->setWordWrapMode(LongestWord(display) > kLongWord
-                           ? QTextOption::WrapAnywhere
-                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    e->setPlainText(ToQ(display));
+  if (auto* e = dynamic_cast<LongTextEdit*>(w)) {
+    e->SetLines(ToQ(text.find('\r') == std::string_view::npos ? text : TextToDisplay(text)));
   } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(ToQ(text));
     e->setCursorPosition(0);
@@ -557,7 +754,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
         break;
       }
       case ControlKind::MultiLineTextBox: {
-        auto* e = new QPlainTextEdit(parent);
+        auto* e = new LongTextEdit(parent);
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         e->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,12 +14,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWidget>
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 
+#include "toolkit/TextMapping.h"
 #include "toolkit/testing/FormChecks.h"
 
 namespace tk {
@@ -273,6 +279,130 @@ TEST(TextBox, SetTextReadsBackExactly) {
       EXPECT_EQ(form[box].Text(), t) << box;
     }
   }
+}
+
+std::string Digits(size_t n, size_t seed = 0) {
+  std::string s(n, '0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('0' + (i * 7 + seed) % 10);
+  return s;
+}
+
+// What the widget holds reads back as the lines it shows, however long: a character typed and
+// taken away again leaves every text as it was.
+TEST(TextBox, EditedLongLinesReadBackWhole) {
+  Form form(Spec());
+  form.Show();
+  auto* text1 = Widget<QPlainTextEdit>("Text1");
+  const std::string texts[] = {
+      Digits(100000),
+      Digits(9000) + "\r\n" + Digits(5) + "\r\n\r\n" + Digits(30000, 3) + "\r\n",
+      "a\u00a0b\u2028c " + std::string(20000, 'w') + " parole " + Digits(7000),
+      std::string(3000, ' ') + Digits(4097) + std::string(5000, '\t'),
+  };
+  for (const std::string& t : texts) {
+    form["Text1"].SetText(t);
+    text1->setFocus();
+    text1->moveCursor(QTextCursor::End);
+    QTest::keyClick(text1, Qt::Key_X);
+    QTest::keyClick(text1, Qt::Key_Backspace);
+    EXPECT_EQ(form["Text1"].Text(), t);
+    // All of it copies as one text too.
+    text1->selectAll();
+    QTest::keyClick(text1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(TypedToText(QApplication::clipboard()->text().toStdString()), t);
+  }
+  form.Close();
+}
+
+// A long number wraps as one: every display line of it holds the same count of digits.
+TEST(TextBox, LongNumberWrapsWithoutASeam) {
+  for (bool shownFirst : {true, false}) {
+    SCOPED_TRACE(shownFirst);
+    Form form(Spec());
+    if (shownFirst) form.Show();
+    form["Text1"].SetText(Digits(50000));
+    form.Show();
+    QApplication::processEvents();
+    auto* text1 = Widget<QPlainTextEdit>("Text1");
+    QTextDocument* doc = text1->document();
+    int perLine = 0, lines = 0;
+    for (QTextBlock block = doc->begin(); block.isValid() && lines < 400; block = block.next()) {
+      doc->documentLayout()->blockBoundingRect(block);  // lays the block out
+      QTextLayout* layout = block.layout();
+      for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+        const int length = layout->lineAt(i).textLength();
+        if (perLine == 0) perLine = length;
+        ASSERT_EQ(length, perLine) << "line " << lines;
+      }
+    }
+    EXPECT_GT(perLine, 10);
+    EXPECT_GE(lines, 400);
+    form.Close();
+  }
+}
+
+// The user's edits on a long number, played alongside a plain string with a cursor: moving,
+// typing, deleting either way and breaking lines all land where they would in one long line.
+TEST(TextBox, EditsOfALongNumberLandWhereTheyWouldInOneLine) {
+  Form form(Spec());
+  form.Show();
+  auto* text1 = Widget<QPlainTextEdit>("Text1");
+  std::string model = Digits(12000) + "\n" + Digits(6000, 5);
+  form["Text1"].SetText(model);
+  text1->setFocus();
+  text1->moveCursor(QTextCursor::Start);
+  size_t cursor = 0;
+  std::mt19937 random(2026);
+  for (int step = 0; step < 1200; ++step) {
+    const unsigned pick = random() % 100;
+    if (pick < 55) {  // runs to the right, across the pieces of the line
+      const unsigned run = random() % 80;
+      for (unsigned i = 0; i < run; ++i) QTest::keyClick(text1, Qt::Key_Right);
+      cursor = std::min(model.size(), cursor + run);
+    } else if (pick < 70) {
+      const unsigned run = random() % 40;
+      for (unsigned i = 0; i < run; ++i) QTest::keyClick(text1, Qt::Key_Left);
+      cursor = run > cursor ? 0 : cursor - run;
+    } else if (pick < 80) {
+      QTest::keyClick(text1, Qt::Key_Backspace);
+      if (cursor > 0) model.erase(--cursor, 1);
+    } else if (pick < 90) {
+      QTest::keyClick(text1, Qt::Key_Delete);
+      if (cursor < model.size()) model.erase(cursor, 1);
+    } else if (pick < 98) {
+      QTest::keyClick(text1, Qt::Key_5);
+      model.insert(cursor++, 1, '5');
+    } else {
+      QTest::keyClick(text1, Qt::Key_Return);
+      model.insert(cursor++, 1, '\n');
+    }
+    if (step % 300 == 299) {
+      ASSERT_EQ(form["Text1"].Text(), TypedToText(model)) << step;
+    }
+  }
+  EXPECT_EQ(form["Text1"].Text(), TypedToText(model));
+  form.Close();
+}
+
+// What the user pastes keeps its lines, and a long pasted line grows by typing like any other.
+TEST(TextBox, PastedLongTextReadsBackAndTakesTyping) {
+  Form form(Spec());
+  form.Show();
+  auto* text1 = Widget<QPlainTextEdit>("Text1");
+  form["Text1"].SetText("A=");
+  text1->setFocus();
+  text1->moveCursor(QTextCursor::End);
+  const std::string pasted = Digits(20000) + "\r\n" + Digits(3) + "\n" + Digits(3900, 1);
+  QApplication::clipboard()->setText(QString::fromStdString(pasted));
+  QTest::keyClick(text1, Qt::Key_V, Qt::ControlModifier);
+  const std::string typed = Digits(300, 2);
+  QTest::keyClicks(text1, QString::fromStdString(typed));
+  EXPECT_EQ(form["Text1"].Text(),
+            "A=" + Digits(20000) + "\r\n" + Digits(3) + "\r\n" + Digits(3900, 1) + typed);
+  // Undone, the paste and what followed leave the text as it was set.
+  for (int i = 0; i < 20 && form["Text1"].Text() != "A="; ++i) text1->undo();
+  EXPECT_EQ(form["Text1"].Text(), "A=");
+  form.Close();
 }
 
 TEST(TextBox, TypedLineBreaksReadBackAsCrLf) {
