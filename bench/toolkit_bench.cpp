@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -74,6 +76,10 @@ void BM_SetLong(benchmark::State& state) {
     box.control().SetText(digits);
     box.Shown();
   }
+  // The process's peak so far, against the text's length (run one size alone to read it).
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_bytes_per_digit"] = usage.ru_maxrss * 1024.0 / state.range(0);
 }
 
 // A long result replaces another as long.
@@ -195,6 +201,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_SetLong)->Apply(Sizes);
+BENCHMARK(BM_SetLong)->Arg(30'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplaceLong)->Apply(Sizes);
 BENCHMARK(BM_LongToShort)->Apply(Sizes);
 BENCHMARK(BM_PasteLong)->Apply(Sizes);
