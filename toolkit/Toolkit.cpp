@@ -216,8 +216,10 @@ class LongTextEdit : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override {
     if (isReadOnly() || !source || !source->hasText()) return;
     QString text = source->text();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace('\r', '\n');
+    if (text.contains('\r')) {
+      text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      text.replace('\r', '\n');
+    }
     QTextCursor cursor = textCursor();
     cursor.beginEditBlock();
     cursor.removeSelectedText();
