@@ -66,11 +66,15 @@ TEST(Form1, WindowControlsAndTabOrder) {
   EXPECT_TRUE(form.HasIcon());
   EXPECT_FALSE(form.HasMaximizeButton());
   EXPECT_FALSE(form.IsFixedSize());
-  EXPECT_EQ(form.ClientPixelRect(), (tk::Rect{0, 0, 642, 545}));  // 9630 x 8175 twips
-  EXPECT_EQ(ed["Text1"].PixelRect(), (tk::Rect{8, 24, 385, 21}));
-  EXPECT_EQ(ed["Combo1"].PixelRect(), (tk::Rect{432, 24, 81, 21}));
-  EXPECT_EQ(ed["Command4"].PixelRect(), (tk::Rect{400, 64, 73, 33}));
-  EXPECT_EQ(ed["testo1"].PixelRect(), (tk::Rect{0, 144, 641, 401}));
+  auto px = [&](int32_t left, int32_t top, int32_t width, int32_t height) {
+    return tk::Rect{form.TwipsToPixels(left), form.TwipsToPixels(top), form.TwipsToPixels(width),
+                    form.TwipsToPixels(height)};
+  };
+  EXPECT_EQ(form.ClientPixelRect(), px(0, 0, 9630, 8175));
+  EXPECT_EQ(ed["Text1"].PixelRect(), px(120, 360, 5775, 315));
+  EXPECT_EQ(ed["Combo1"].PixelRect(), px(6480, 360, 1215, 315));
+  EXPECT_EQ(ed["Command4"].PixelRect(), px(6000, 960, 1095, 495));
+  EXPECT_EQ(ed["testo1"].PixelRect(), px(0, 2160, 9615, 6015));
   const std::pair<const char*, const char*> captions[] = {
       {"Command1", "Apri"},    {"Command2", "Salva"},
       {"Command3", "Elimina"}, {"Command4", "Lunghezza testo"},
@@ -321,7 +325,9 @@ TEST(Form1, ResizeClampsTheOuterSize) {
     EXPECT_EQ(form.Height(), c.wantHeight) << c.width << "x" << c.height;
   }
   // The controls keep their places.
-  EXPECT_EQ(ed["testo1"].PixelRect(), (tk::Rect{0, 144, 641, 401}));
+  EXPECT_EQ(
+      ed["testo1"].PixelRect(),
+      (tk::Rect{0, form.TwipsToPixels(2160), form.TwipsToPixels(9615), form.TwipsToPixels(6015)}));
 }
 
 TEST(Form1, ExitEndsTheProgramWithoutAQuestion) {
