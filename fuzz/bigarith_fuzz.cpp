@@ -85,12 +85,8 @@ void AbsDiff(BigNum a, BigNum b) {
   mpz_abs(expected.z, expected.z);
   const BigNum r = BigAbsDiff(a, b);
   fuzz::CheckResult("BigAbsDiff", r, expected.z);
-  FUZZ_CHECK(Mpz(a) == Mpz(a0) && Mpz(b) == Mpz(b0), "BigAbsDiff: operand values changed");
-  FUZZ_CHECK(Consistent(a) && Consistent(b), "BigAbsDiff: operands inconsistent");
-  if (a0.Size != b0.Size) {
-    CheckLeftNormalized("BigAbsDiff a", a0, a);
-    CheckLeftNormalized("BigAbsDiff b", b0, b);
-  }
+  CheckTrimmedWhenSizesDiffer("BigAbsDiff a", a0, a, a0.Size != b0.Size);
+  CheckTrimmedWhenSizesDiffer("BigAbsDiff b", b0, b, a0.Size != b0.Size);
 }
 
 void Mul(const BigNum& a, const BigNum& b, bool square) {
