@@ -91,3 +91,9 @@ int32_t BigPowMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D);
 int32_t BigModInverse(BigNum& A, BigNum& M, BigNum& X);
 int32_t BigSubMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D);
 int32_t BigDivModular(BigNum& A, BigNum& B, BigNum& M, BigNum& D);
+
+// Primality.
+
+// True when n passed `trials` strong-pseudoprime trials with random bases (a probable prime);
+// false when a trial proved n composite, or when trials <= 0.
+bool IsProbablePrime(const BigNum& n, int32_t trials);
