@@ -1,4 +1,4 @@
-// MulFast and SqrFast beside GMP's mpn_mul and mpn_sqr on the same limbs, by decimal size; and
+// Mul and Sqr beside GMP's mpn_mul and mpn_sqr on the same limbs, by decimal size; and
 // the algorithms one by one at limb sizes (the Tune benchmarks) for placing the thresholds.
 //   fastmul_bench --benchmark_filter='Digits'   the comparison with GMP
 //   fastmul_bench --benchmark_filter='Decimal'  decimal conversions: fast, one limb a step, GMP
@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/radix_fast.h"
@@ -50,7 +50,7 @@ void BM_DigitsMul(benchmark::State& state) {
     if constexpr (gmp) {
       mpn_mul(M(r), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
     } else {
-      k::MulFast(r, a, b);
+      k::Mul(r, a, b);
     }
     benchmark::DoNotOptimize(r.data());
     benchmark::ClobberMemory();
@@ -70,7 +70,7 @@ void BM_DigitsSqr(benchmark::State& state) {
     if constexpr (gmp) {
       mpn_sqr(M(r), M(a), static_cast<mp_size_t>(n));
     } else {
-      k::SqrFast(r, a);
+      k::Sqr(r, a);
     }
     benchmark::DoNotOptimize(r.data());
     benchmark::ClobberMemory();
@@ -210,7 +210,7 @@ void BM_TuneUnbalanced(benchmark::State& state) {
     } else if (algo == kGmp) {
       mpn_mul(M(r), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
     } else {
-      k::MulFast(r, a, b);
+      k::Mul(r, a, b);
     }
     benchmark::DoNotOptimize(r.data());
     benchmark::ClobberMemory();

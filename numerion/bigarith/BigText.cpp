@@ -1,4 +1,4 @@
-// Decimal input, byte strings and hexadecimal output.
+// Decimal input and output, byte strings and hexadecimal output.
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -76,4 +76,18 @@ int32_t ByteStringToHex(std::string_view s, std::string& out) {
     out[2 * i + 1] = kHex[b & 15];
   }
   return 0;
+}
+
+std::string BigToDecimal(BigNum& p) {
+  namespace kernels = bigarith::kernels;
+  using bigarith::Limb;
+  if (p.Size < 1) return {};
+  // p itself is never touched: its digits are read into limbs, short numbers on the stack.
+  const size_t bytes = bigarith::UsedBytes(p);
+  if (bytes <= kernels::kToDecimalFastLimbs * kernels::kLimbBytes) {
+    Limb a[kernels::kToDecimalFastLimbs];
+    bigarith::LoadBytes(p.Digits.data(), bytes, a);
+    return kernels::ToDecimal(std::span(a, kernels::LimbsForBytes(bytes)));
+  }
+  return kernels::ToDecimalFast(bigarith::LoadLimbs(p));
 }

@@ -6,7 +6,7 @@
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
-#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/mul.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/shift.h"
 
@@ -24,7 +24,7 @@ const Limbs& PowerOfTen(size_t k) {
   while (powers.size() <= k) {
     const Limbs& last = powers.back();
     Limbs sq(2 * last.size());
-    SqrFast(sq, last);
+    Sqr(sq, last);
     sq.resize(NormLength(sq));
     powers.push_back(std::move(sq));
   }
@@ -39,7 +39,7 @@ const Limbs& PowerOfFive(size_t k) {
   while (powers.size() <= k) {
     const Limbs& last = powers.back();
     Limbs sq(2 * last.size());
-    SqrFast(sq, last);
+    Sqr(sq, last);
     sq.resize(NormLength(sq));
     powers.push_back(std::move(sq));
   }
@@ -104,9 +104,9 @@ Limbs Parse(std::string_view digits) {
   if (!high.empty()) {
     const std::span<Limb> prod = std::span(r).subspan(limb_shift, high.size() + f.size());
     if (high.size() >= f.size()) {
-      MulFast(prod, high, f);
+      Mul(prod, high, f);
     } else {
-      MulFast(prod, f, high);
+      Mul(prod, f, high);
     }
     if (bit_shift != 0) r.back() = LShift(prod, prod, bit_shift);
   }

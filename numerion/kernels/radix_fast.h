@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels {
 
-// Texts up to this many digits, and numbers up to this many limbs, go the one-limb way (placed
-// with fastmul_bench --benchmark_filter=Decimal; the record procedures switch at the same sizes).
-inline constexpr size_t kFromDecimalFastDigits = 19 * 128;
-inline constexpr size_t kToDecimalFastLimbs = 32;
-// Powers of ten from this many limbs on divide by a reciprocal kept with them (the printing of
-// one number divides by each power many times).
-inline constexpr size_t kToDecimalReciprocalLimbs = 500;
+// Texts up to kFromDecimalFastDigits digits and numbers up to kToDecimalFastLimbs limbs (tune.h)
+// go the one-limb way.
 
 // The value of digits, which must all be '0' to '9'; no zero limbs at the top (empty for zero).
 std::vector<Limb> FromDecimalFast(std::string_view digits);

@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/mul_thresholds.h"
 #include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/kernels/tune.h"
 
 namespace k = bigarith::kernels;
 using kernel_testing::kSanitized;
@@ -94,7 +94,7 @@ std::vector<size_t> Around(std::initializer_list<size_t> thresholds) {
   return out;
 }
 
-TEST(MulFast, BalancedAndUnbalancedAroundThresholds) {
+TEST(Mul, BalancedAndUnbalancedAroundThresholds) {
   Source src;
   for (size_t n :
        Around({k::kMulKaratsubaThreshold, k::kMulToom42Threshold, k::kMulToom3Threshold,
@@ -112,7 +112,7 @@ TEST(MulFast, BalancedAndUnbalancedAroundThresholds) {
       for (Pattern p : kPatterns) {
         const Limbs a = src.Make(na, p), b = src.Make(nb, p);
         Limbs r(na + nb);
-        k::MulFast(r, a, b);
+        k::Mul(r, a, b);
         EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " pattern " << int(p);
       }
     }
@@ -121,7 +121,7 @@ TEST(MulFast, BalancedAndUnbalancedAroundThresholds) {
 
 // Long factors by short ones: the schoolbook in pieces of long rows, and pieces of twice the
 // short length through Toom-4:2, with a short last piece on either side of the short length.
-TEST(MulFast, LongByShortInPieces) {
+TEST(Mul, LongByShortInPieces) {
   Source src;
   const size_t t42 = k::kMulToom42Threshold, tk = k::kMulKaratsubaThreshold;
   const std::pair<size_t, size_t> shapes[] = {
@@ -133,34 +133,34 @@ TEST(MulFast, LongByShortInPieces) {
     for (Pattern p : kPatterns) {
       const Limbs a = src.Make(na, p), b = src.Make(nb, p);
       Limbs r(na + nb);
-      k::MulFast(r, a, b);
+      k::Mul(r, a, b);
       EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " pattern " << int(p);
     }
   }
 }
 
-TEST(MulFast, MixedPatternsAndAliasedSquare) {
+TEST(Mul, MixedPatternsAndAliasedSquare) {
   Source src;
   for (size_t n : {size_t{40}, size_t{300}, k::kMulNttThreshold + 17}) {
     const Limbs a = src.Make(n, Pattern::kAllOnes), b = src.Make(n / 3 + 1, Pattern::kRandom);
     Limbs r(a.size() + b.size());
-    k::MulFast(r, a, b);
+    k::Mul(r, a, b);
     EXPECT_TRUE(Same(r, GmpMul(a, b))) << n;
     // The same span twice takes the squaring path.
     Limbs s(2 * n);
-    k::MulFast(s, a, a);
+    k::Mul(s, a, a);
     EXPECT_TRUE(Same(s, GmpSqr(a))) << n;
   }
 }
 
-TEST(SqrFast, AroundThresholds) {
+TEST(Sqr, AroundThresholds) {
   Source src;
   for (size_t n : Around({k::kSqrKaratsubaThreshold, k::kSqrToom3Threshold, k::kSqrToom4Threshold,
                           k::kSqrNttThreshold})) {
     for (Pattern p : kPatterns) {
       const Limbs a = src.Make(n, p);
       Limbs r(2 * n);
-      k::SqrFast(r, a);
+      k::Sqr(r, a);
       EXPECT_TRUE(Same(r, GmpSqr(a))) << n << " pattern " << int(p);
     }
   }

@@ -62,8 +62,9 @@
   "pop %r13\n\t.cfi_adjust_cfa_offset -8\n\tpop %r12\n\t.cfi_adjust_cfa_offset -8\n\t" \
   "pop %rbp\n\t.cfi_adjust_cfa_offset -8\n\tpop %rbx\n\t.cfi_adjust_cfa_offset -8\n\t"
 
-// The routine's head and tail as a local function of the C calling convention.
-#define KIT_MULX_BEGIN(name)                                                   \
-  ".text\n\t.p2align 5\n\t.local " name "\n\t.type " name ", @function\n" name \
+// The routine's head and tail as a function of the C calling convention, seen by the kernels
+// but not exported from the program.
+#define KIT_MULX_BEGIN(name)                                                                       \
+  ".text\n\t.p2align 5\n\t.globl " name "\n\t.hidden " name "\n\t.type " name ", @function\n" name \
   ":\n\t.cfi_startproc\n\t"
 #define KIT_MULX_END(name) "ret\n\t.cfi_endproc\n\t.size " name ", .-" name "\n\t"
