@@ -30,14 +30,14 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
     if (bytes_b == 0) {
       SetSmall(Q, 0);
       SetSmall(R, 0);
-      return 11;
+      return kStatusZeroDivisor;
     }
     const size_t bytes_a = bigarith::UsedBytes(A);
     const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
     if (na < nb) {
       BigCopy(A, R);  // A < B
       SetSmall(Q, 0);
-      return 0;
+      return kStatusSuccess;
     }
     // Dividend with a spare limb, divisor, quotient and remainder. Short operands stay on the
     // stack: there the allocations cost more than the division.
@@ -57,12 +57,12 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
       if (order < 0) {
         BigCopy(A, R);
         SetSmall(Q, 0);
-        return 0;
+        return kStatusSuccess;
       }
       if (order == 0) {
         SetSmall(Q, 1);
         SetSmall(R, 0);
-        return 0;
+        return kStatusSuccess;
       }
     }
     // Quotient and remainder after the operands; the kernel overwrites both operands.
@@ -71,10 +71,10 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
     kernels::DivModInPlace(q, r, a, b);
     bigarith::StoreValue(q.data(), kernels::NormLength(q), Q);
     bigarith::StoreValue(r.data(), kernels::NormLength(r), R);
-    return 0;
+    return kStatusSuccess;
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   } catch (const std::length_error&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   }
 }

@@ -68,13 +68,13 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     }
     kernels::Mul(product, x, y);
     bigarith::StoreValue(product, kernels::NormLength(product), P);
-    return 0;
+    return kStatusSuccess;
   }
   const size_t bytes_a = bigarith::UsedBytes(A);
   const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
   if (bytes_a == 0 || bytes_b == 0) {
     SetSmall(P, 0);
-    return 0;
+    return kStatusSuccess;
   }
   const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
   // Products for the basecase of up to kStackLimbs limbs go on stack limbs: there the
@@ -107,7 +107,7 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
       }
       product[longer] = carry;
       bigarith::StoreValue(product, longer + (carry != 0 ? 1 : 0), P);
-      return 0;
+      return kStatusSuccess;
     }
     bigarith::LoadBytes(A.Digits.data(), bytes_a, a);
     const Limb* y = a;
@@ -119,7 +119,7 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     // The top limbs are non-zero, so the product has na + nb limbs or one fewer.
     const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
     bigarith::StoreValue(product, n, P);
-    return 0;
+    return kStatusSuccess;
   }
   // The product's limbs and then its record: fail before the system starts to swap.
   bigarith::EnsureMemoryFor(uint64_t{na + nb} * kernels::kLimbBytes * 2);
@@ -136,7 +136,7 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
   kernels::Mul(product, a, b);
   const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
   bigarith::StoreValue(product.data(), n, P);
-  return 0;
+  return kStatusSuccess;
 }
 
 int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
@@ -147,14 +147,14 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
     const size_t ne = kernels::NormLength(exponent);
     if (ne == 0 || (a.size() == 1 && a[0] == 1)) {
       SetSmall(P, 1);  // A^0 = 1 for every A, zero included; 1^B = 1
-      return 0;
+      return kStatusSuccess;
     }
     if (a.empty()) {
       SetSmall(P, 0);
-      return 0;
+      return kStatusSuccess;
     }
     // A >= 2 from here, so A^B has at least B bits: an exponent beyond 64 bits cannot be held.
-    if (ne > 1) return ENOMEM;
+    if (ne > 1) return kStatusNoMemory;
     const uint64_t e = exponent[0];
 
     // A = odd * 2^zeros: the power of two is a shift at the end.
@@ -174,7 +174,7 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
             ? 0.0L
             : static_cast<long double>(e) * Log2Above(odd) * (1.0L + 1e-15L) + 2;
     const long double shift_bits = static_cast<long double>(e) * static_cast<long double>(zeros);
-    if (odd_bits + shift_bits > static_cast<long double>(kMaxRecordBits)) return ENOMEM;
+    if (odd_bits + shift_bits > static_cast<long double>(kMaxRecordBits)) return kStatusNoMemory;
     const uint64_t shift = e * zeros;
     const size_t odd_limbs = static_cast<size_t>(odd_bits / 64) + 2;
     const size_t result_limbs = odd_limbs + shift / 64 + 1;
@@ -193,13 +193,13 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
     }
     if (shift == 0) {
       bigarith::StoreNormalized(std::span(power).first(n), P);
-      return 0;
+      return kStatusSuccess;
     }
     // The shifted power goes straight into P's digits: the whole bytes of the shift are zero,
     // filled once, then the odd part moved by the remaining bits; nothing else is as long.
     const size_t power_bits = (n - 1) * 64 + static_cast<size_t>(std::bit_width(power[n - 1]));
     const uint64_t bytes = (power_bits + shift + 7) / 8;
-    if (bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return ENOMEM;
+    if (bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return kStatusNoMemory;
     const size_t zero_bytes = static_cast<size_t>(shift / 8);
     std::vector<Limb> moved(n + 1);
     moved[n] = kernels::LShift(std::span(moved).first(n), std::span(power).first(n),
@@ -221,10 +221,10 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
       std::copy_n(le.begin(), tail, digits.begin() + static_cast<std::ptrdiff_t>(zero_bytes));
     }
     P.Size = static_cast<int32_t>(bytes);
-    return 0;
+    return kStatusSuccess;
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   } catch (const std::length_error&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   }
 }

@@ -40,7 +40,7 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
     namespace k = bigarith::kernels;
     const size_t good = DigitPrefix(text);
     const auto digits = text.substr(0, good);
-    const int32_t status = good == text.size() ? 0 : -2;
+    const int32_t status = good == text.size() ? kStatusSuccess : kStatusNotADigit;
     // On a bad character num still gets the value of the digits before it. Short texts are
     // read into stack limbs and stored once; long ones are split on powers of ten.
     if (digits.size() <= kStackDigits) {
@@ -54,9 +54,9 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
                               num);
     return status;
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   } catch (const std::length_error&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   }
 }
 
@@ -75,7 +75,7 @@ int32_t ByteStringToHex(std::string_view s, std::string& out) {
     out[2 * i] = kHex[b >> 4];
     out[2 * i + 1] = kHex[b & 15];
   }
-  return 0;
+  return kStatusSuccess;
 }
 
 std::string BigToDecimal(BigNum& p) {
