@@ -16,9 +16,10 @@ using x86_64::SubRounds;
 Limb SubRounds(Limb* r, const Limb* a, const Limb* b, size_t rounds) {
   Limb borrow = 0;
   for (size_t i = 0; i < 4 * rounds; ++i) {
-    const Limb d = a[i] - b[i];
+    // Both limbs read before the store: r may be a or b.
+    const Limb x = a[i], y = b[i], d = x - y;
     r[i] = d - borrow;
-    borrow = (a[i] < b[i]) | (d < borrow);
+    borrow = (x < y) | (d < borrow);
   }
   return borrow;
 }
