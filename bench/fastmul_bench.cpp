@@ -14,12 +14,12 @@
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/radix_fast.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace d = bigarith::kernels::mul_detail;
-using kernel_testing::Limbs;
-using kernel_testing::M;
+using numerion_testing::Limbs;
+using numerion_testing::M;
 
 namespace {
 

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "numerion/kernels/radix_fast.h"
+#include "numerion/testing/bignum_fixtures.h"
 #include "numerion/testing/gmp_oracle.h"
+
+using namespace numerion_testing;
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/divmod_wrap.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::kSanitized;
-using kernel_testing::Limbs;
-using kernel_testing::M;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
+using numerion_testing::M;
 namespace dd = bigarith::kernels::div_detail;
 
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "numerion/kernels/radix_fast.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::Limbs;
+using numerion_testing::Limbs;
 
 namespace {
 
