@@ -17,7 +17,7 @@
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/radix.h"
-#include "numerion/kernels/radix_fast.h"
+#include "numerion/kernels/radix_split.h"
 #include "numerion/kernels/tune.h"
 
 namespace {
@@ -108,8 +108,8 @@ double Toom42Time(size_t n, bool toom) {
     if (toom) {
       md::MulToom42(r, a, b, ws);
     } else {
-      md::MulAny(std::span(r).first(2 * n), std::span(a).first(n), b, ws);
-      md::MulAny(half, std::span(a).subspan(n), b, ws);
+      md::MulBySize(std::span(r).first(2 * n), std::span(a).first(n), b, ws);
+      md::MulBySize(half, std::span(a).subspan(n), b, ws);
       md::AddAt(r, n, half);
     }
   });
@@ -136,7 +136,7 @@ double ToDecimalTime(size_t n, bool fast) {
   Limbs work(n);
   return Time([&] {
     if (fast) {
-      k::ToDecimalFast(a);
+      k::ToDecimalSplit(a);
     } else {
       std::copy(a.begin(), a.end(), work.begin());
       k::ToDecimal(work);
@@ -149,7 +149,7 @@ double FromDecimalTime(size_t digits, bool fast) {
   std::string text(digits, '0');
   for (char& c : text) c = static_cast<char>('0' + rng() % 10);
   text[0] = '7';
-  return Time([&] { fast ? k::FromDecimalFast(text) : k::FromDecimal(text); });
+  return Time([&] { fast ? k::FromDecimalSplit(text) : k::FromDecimal(text); });
 }
 
 struct Entry {
@@ -232,8 +232,8 @@ int main(int argc, char** argv) {
       {"kDivReciprocalBase", k::kDivReciprocalBase, false},
       {"kDivReciprocalWrapThreshold", k::kDivReciprocalWrapThreshold, false},
       {"kDivBlockWrapThreshold", k::kDivBlockWrapThreshold, false},
-      {"kFromDecimalFastDigits", from_decimal, true},
-      {"kToDecimalFastLimbs", to_decimal, true},
+      {"kFromDecimalSplitDigits", from_decimal, true},
+      {"kToDecimalSplitLimbs", to_decimal, true},
       {"kToDecimalReciprocalLimbs", k::kToDecimalReciprocalLimbs, false},
       {"kModInverseHgcdThreshold", k::kModInverseHgcdThreshold, false},
       {"kModInverseHgcdLateThreshold", k::kModInverseHgcdLateThreshold, false},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "numerion/kernels/radix_fast.h"
+#include "numerion/kernels/radix_split.h"
 #include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
@@ -58,18 +58,18 @@ std::vector<std::string> Texts(size_t n, std::mt19937_64& rng) {
   return {random, nines, power, sparse, "000" + random};
 }
 
-TEST(RadixFast, AgainstGmpAroundThresholds) {
+TEST(RadixSplit, AgainstGmpAroundThresholds) {
   std::mt19937_64 rng(7);
   Gmp gmp;
-  const size_t t = k::kFromDecimalFastDigits, tl = k::kToDecimalFastLimbs * 19;
+  const size_t t = k::kFromDecimalSplitDigits, tl = k::kToDecimalSplitLimbs * 19;
   for (size_t n : {size_t{1}, size_t{19}, size_t{20}, t - 1, t, t + 1, 2 * t + 1, tl + 7,
                    size_t{4000}, kLongest}) {
     for (const std::string& text : Texts(n, rng)) {
       const Limbs want = gmp.FromText(text);
-      const Limbs got = k::FromDecimalFast(text);
+      const Limbs got = k::FromDecimalSplit(text);
       EXPECT_EQ(got, want) << "from " << n << " digits starting " << text.substr(0, 5);
       const std::string back = gmp.ToText(want);
-      EXPECT_EQ(k::ToDecimalFast(want), back) << "to " << n << " digits";
+      EXPECT_EQ(k::ToDecimalSplit(want), back) << "to " << n << " digits";
     }
   }
 }
@@ -77,7 +77,7 @@ TEST(RadixFast, AgainstGmpAroundThresholds) {
 // Printing splits by powers of ten long enough to share one reciprocal between the numbers it
 // divides: just above the shortest such power (a one-limb quotient) and at twice its digits,
 // each kind of text after the others so the reciprocal comes from the cache.
-TEST(RadixFast, ToDecimalAboveTheSharedReciprocal) {
+TEST(RadixSplit, ToDecimalAboveTheSharedReciprocal) {
   std::mt19937_64 rng(9);
   Gmp gmp;
   size_t block = 19;  // digits of the shortest power of ten that keeps a reciprocal
@@ -90,24 +90,24 @@ TEST(RadixFast, ToDecimalAboveTheSharedReciprocal) {
   for (size_t n : lengths) {
     for (const std::string& text : Texts(n, rng)) {
       const Limbs a = gmp.FromText(text);
-      EXPECT_EQ(k::ToDecimalFast(a), gmp.ToText(a))
+      EXPECT_EQ(k::ToDecimalSplit(a), gmp.ToText(a))
           << "to " << n << " digits starting " << text.substr(0, 5);
     }
   }
 }
 
-TEST(RadixFast, LimbsWithZerosOnTopAndZero) {
+TEST(RadixSplit, LimbsWithZerosOnTopAndZero) {
   std::mt19937_64 rng(8);
   Gmp gmp;
   Limbs a(300);
   for (auto& x : a) x = rng();
   const std::string want = gmp.ToText(a);
   a.resize(310, 0);
-  EXPECT_EQ(k::ToDecimalFast(a), want);
-  EXPECT_EQ(k::ToDecimalFast(Limbs{0, 0}), "0");
-  EXPECT_EQ(k::ToDecimalFast(Limbs{}), "0");
-  EXPECT_TRUE(k::FromDecimalFast("").empty());
-  EXPECT_TRUE(k::FromDecimalFast(std::string(2000, '0')).empty());
+  EXPECT_EQ(k::ToDecimalSplit(a), want);
+  EXPECT_EQ(k::ToDecimalSplit(Limbs{0, 0}), "0");
+  EXPECT_EQ(k::ToDecimalSplit(Limbs{}), "0");
+  EXPECT_TRUE(k::FromDecimalSplit("").empty());
+  EXPECT_TRUE(k::FromDecimalSplit(std::string(2000, '0')).empty());
 }
 
 }  // namespace

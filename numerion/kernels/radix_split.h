@@ -13,13 +13,13 @@
 
 namespace bigarith::kernels {
 
-// Texts up to kFromDecimalFastDigits digits and numbers up to kToDecimalFastLimbs limbs (tune.h)
+// Texts up to kFromDecimalSplitDigits digits and numbers up to kToDecimalSplitLimbs limbs (tune.h)
 // go the one-limb way.
 
 // The value of digits, which must all be '0' to '9'; no zero limbs at the top (empty for zero).
-std::vector<Limb> FromDecimalFast(std::string_view digits);
+std::vector<Limb> FromDecimalSplit(std::string_view digits);
 
 // The decimal text of a without leading zeros ("0" for zero); a may have zero limbs at the top.
-std::string ToDecimalFast(std::span<const Limb> a);
+std::string ToDecimalSplit(std::span<const Limb> a);
 
 }  // namespace bigarith::kernels

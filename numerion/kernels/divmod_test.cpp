@@ -175,7 +175,7 @@ std::string Shape(size_t nb, size_t nq, int divisor, int dividend) {
 
 // Divisor and quotient lengths on both sides of the threshold and of the block sizes. Each
 // shape takes a third of the pairs of divisor and dividend kinds, every pair within three shapes.
-TEST(FastDivision, ShapesAroundTheThresholds) {
+TEST(DivMod, ShapesAroundTheThresholds) {
   Source src;
   const size_t divisor_lengths[] = {1, 2, 3, 5, 8, 13, T - 1, T, T + 1, 2 * T + 1, 3 * T + 7};
   size_t shape = 0;
@@ -198,7 +198,7 @@ TEST(FastDivision, ShapesAroundTheThresholds) {
 }
 
 // The dividend as short as the divisor, and dividends that are the divisor itself or one off it.
-TEST(FastDivision, QuotientOfZeroOrOne) {
+TEST(DivMod, QuotientOfZeroOrOne) {
   Source src;
   for (size_t nb : {size_t{2}, T, 3 * T}) {
     for (Divisor dk : kDivisors) {
@@ -220,7 +220,7 @@ TEST(FastDivision, QuotientOfZeroOrOne) {
 
 // Long operands: balanced halves deep in the recursion, long quotients in blocks, short
 // divisors under long quotients and the reverse.
-TEST(FastDivision, LargeShapes) {
+TEST(DivMod, LargeShapes) {
   Source src;
   const size_t s = kSanitized ? 4 : 1;
   struct Case {
@@ -244,7 +244,7 @@ TEST(FastDivision, LargeShapes) {
 
 // The dispatch one limb either side of where the reciprocal takes over: quotients about as long
 // as the divisor, and at least twice as long.
-TEST(FastDivision, AroundTheReciprocalThresholds) {
+TEST(DivMod, AroundTheReciprocalThresholds) {
   Source src;
   const size_t nt = k::kDivNewtonThreshold, ut = k::kDivNewtonUnbalancedThreshold,
                qt = k::kDivNewtonQuotientThreshold;
@@ -269,7 +269,7 @@ TEST(FastDivision, AroundTheReciprocalThresholds) {
 // Long quotients by divisors either side of where a block's remainder comes from a wrap-around
 // product and of where the shared reciprocal takes over from the recursion; the odd-sized top
 // block just below and at half the divisor, where the wrap-around product starts to pay.
-TEST(FastDivision, LongQuotientsAroundTheBlockThresholds) {
+TEST(DivMod, LongQuotientsAroundTheBlockThresholds) {
   Source src;
   const size_t wt = k::kDivBlockWrapThreshold, ut = k::kDivNewtonUnbalancedThreshold;
   size_t shape = 0;
@@ -306,7 +306,7 @@ TEST(FastDivision, LongQuotientsAroundTheBlockThresholds) {
 // Where a remainder or a Newton error comes from a shorter wrap-around residue and low limbs,
 // at both ends of each run of lengths that do, in one, two and three blocks; the lengths come
 // from the transform, so they are looked up rather than fixed.
-TEST(FastDivision, RemaindersFromSplitResidues) {
+TEST(DivMod, RemaindersFromSplitResidues) {
   Source src;
   std::vector<size_t> ends;
   bool inside = false;

@@ -1,4 +1,4 @@
-#include "numerion/kernels/radix_fast.h"
+#include "numerion/kernels/radix_split.h"
 
 #include <algorithm>
 #include <bit>
@@ -88,7 +88,7 @@ constexpr size_t BlockDigits(size_t k) {
 }
 
 Limbs Parse(std::string_view digits) {
-  if (digits.size() <= kFromDecimalFastDigits) return FromDecimal(digits);
+  if (digits.size() <= kFromDecimalSplitDigits) return FromDecimal(digits);
   // The low part is the largest block that leaves some digits above it, so the two halves are
   // within a factor two of each other.
   size_t k = 0;
@@ -121,7 +121,7 @@ Limbs Parse(std::string_view digits) {
 // Appends the decimal digits of x (normalized, below 10^(19 2^level)), padded with zeros to
 // exactly 19 2^level digits when pad is set.
 void Format(std::span<const Limb> x, size_t level, bool pad, std::string& out) {
-  if (x.size() <= kToDecimalFastLimbs || level == 0) {
+  if (x.size() <= kToDecimalSplitLimbs || level == 0) {
     Limbs copy(x.begin(), x.end());
     const std::string text = x.empty() ? "0" : ToDecimal(copy);
     if (pad) {
@@ -154,14 +154,14 @@ void Format(std::span<const Limb> x, size_t level, bool pad, std::string& out) {
 
 }  // namespace
 
-std::vector<Limb> FromDecimalFast(std::string_view digits) {
+std::vector<Limb> FromDecimalSplit(std::string_view digits) {
   // Leading zeros would only make the pieces uneven.
   const size_t first = digits.find_first_not_of('0');
   if (first == std::string_view::npos) return {};
   return Parse(digits.substr(first));
 }
 
-std::string ToDecimalFast(std::span<const Limb> a) {
+std::string ToDecimalSplit(std::span<const Limb> a) {
   const std::span<const Limb> x = a.first(NormLength(a));
   if (x.empty()) return "0";
   size_t level = 0;  // the smallest with x < 10^(19 2^level)
