@@ -1,4 +1,4 @@
-#include "dostools/dos/DosMouse.h"
+#include "dostools/dos/MouseDriver.h"
 
 #include <algorithm>
 

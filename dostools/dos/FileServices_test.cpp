@@ -1,4 +1,4 @@
-#include "dostools/dos/DosFile.h"
+#include "dostools/dos/FileServices.h"
 
 #include <gtest/gtest.h>
 
@@ -8,21 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dostools/dos/DosFileTestSupport.h"
+#include "testing/ScratchFiles.h"
 
 namespace {
 
 using dos::FileError;
-using namespace dos::testing;
+using namespace kit::testing;
 
-class DosFileTest : public ::testing::Test {
+class FileServicesTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchDir dir;
   std::string path(const std::string& name) const { return (dir / name).string(); }
 };
 
-TEST_F(DosFileTest, OpenHonoursTheAccessCode) {
-  write_bytes(dir / "f", "abcdef");
+TEST_F(FileServicesTest, OpenHonoursTheAccessCode) {
+  WriteBytes(dir / "f", "abcdef");
   char buf[8] = {};
 
   auto rd = dos::open_file(path("f").c_str(), dos::kAccessRead);
@@ -36,19 +36,19 @@ TEST_F(DosFileTest, OpenHonoursTheAccessCode) {
   EXPECT_FALSE(dos::read_file(wr.value, buf, 3).ok());
   EXPECT_EQ(dos::write_file(wr.value, "XY", 2).value, 2);
   dos::close_file(wr.value);
-  EXPECT_EQ(read_bytes(dir / "f"), "XYcdef");  // opening for writing does not truncate
+  EXPECT_EQ(ReadBytes(dir / "f"), "XYcdef");  // opening for writing does not truncate
 
   EXPECT_EQ(dos::open_file(path("f").c_str(), 3).error, FileError::InvalidAccessCode);
 }
 
-TEST_F(DosFileTest, OpenFailuresCarryDosCodes) {
+TEST_F(FileServicesTest, OpenFailuresCarryDosCodes) {
   EXPECT_EQ(dos::open_file(path("none").c_str(), dos::kAccessRead).error, FileError::FileNotFound);
   EXPECT_EQ(dos::open_file(path("nodir/f").c_str(), dos::kAccessRead).error,
             FileError::PathNotFound);
   EXPECT_EQ(dos::open_file(dir.path().c_str(), dos::kAccessReadWrite).error,
             FileError::AccessDenied);
   // No write bit stands for the read-only attribute, for root as well.
-  write_bytes(dir / "ro", "x");
+  WriteBytes(dir / "ro", "x");
   ::chmod(path("ro").c_str(), 0444);
   EXPECT_EQ(dos::open_file(path("ro").c_str(), dos::kAccessReadWrite).error,
             FileError::AccessDenied);
@@ -57,8 +57,8 @@ TEST_F(DosFileTest, OpenFailuresCarryDosCodes) {
   dos::close_file(rd.value);
 }
 
-TEST_F(DosFileTest, SeekMethods) {
-  write_bytes(dir / "f", "0123456789");
+TEST_F(FileServicesTest, SeekMethods) {
+  WriteBytes(dir / "f", "0123456789");
   auto h = dos::open_file(path("f").c_str(), dos::kAccessRead).value;
   struct Case {
     std::int64_t offset;
@@ -83,8 +83,8 @@ TEST_F(DosFileTest, SeekMethods) {
   dos::close_file(h);
 }
 
-TEST_F(DosFileTest, ReadCountsAndEndOfFile) {
-  write_bytes(dir / "f", pattern_bytes(70000));
+TEST_F(FileServicesTest, ReadCountsAndEndOfFile) {
+  WriteBytes(dir / "f", PatternBytes(70000));
   auto h = dos::open_file(path("f").c_str(), dos::kAccessRead).value;
   std::string buf(32000, '\0');
   std::string all;
@@ -93,23 +93,23 @@ TEST_F(DosFileTest, ReadCountsAndEndOfFile) {
     ASSERT_TRUE(r.ok());
     all.append(buf, 0, r.value);
   }
-  EXPECT_EQ(all, pattern_bytes(70000));
+  EXPECT_EQ(all, PatternBytes(70000));
   EXPECT_EQ(dos::read_file(h, buf.data(), 100).value, 0);
   dos::close_file(h);
 }
 
-TEST_F(DosFileTest, WriteOfZeroBytesCutsAtThePosition) {
-  write_bytes(dir / "f", "0123456789");
+TEST_F(FileServicesTest, WriteOfZeroBytesCutsAtThePosition) {
+  WriteBytes(dir / "f", "0123456789");
   auto h = dos::open_file(path("f").c_str(), dos::kAccessReadWrite).value;
   dos::seek_file(h, 4, dos::kSeekFromStart);
   auto w = dos::write_file(h, nullptr, 0);
   EXPECT_TRUE(w.ok());
   EXPECT_EQ(w.value, 0);
   dos::close_file(h);
-  EXPECT_EQ(read_bytes(dir / "f"), "0123");
+  EXPECT_EQ(ReadBytes(dir / "f"), "0123");
 }
 
-TEST_F(DosFileTest, CreateGivesAnEmptyPrivateFile) {
+TEST_F(FileServicesTest, CreateGivesAnEmptyPrivateFile) {
   auto h = dos::create_file(path("new").c_str(), 0);
   ASSERT_TRUE(h.ok());
   EXPECT_EQ(dos::write_file(h.value, "abc", 3).value, 3);
@@ -117,27 +117,27 @@ TEST_F(DosFileTest, CreateGivesAnEmptyPrivateFile) {
   char buf[3];
   EXPECT_EQ(dos::read_file(h.value, buf, 3).value, 3);  // opened for reading too
   dos::close_file(h.value);
-  EXPECT_EQ(mode_of(dir / "new"), 0600u);
+  EXPECT_EQ(ModeOf(dir / "new"), 0600u);
 
   // An existing file is emptied, without writing through its other names.
-  write_bytes(dir / "old", "previous content");
+  WriteBytes(dir / "old", "previous content");
   ::chmod(path("old").c_str(), 0644);
   ASSERT_EQ(::link(path("old").c_str(), path("other-name").c_str()), 0);
   h = dos::create_file(path("old").c_str(), 0);
   ASSERT_TRUE(h.ok());
   dos::close_file(h.value);
-  EXPECT_EQ(read_bytes(dir / "old"), "");
-  EXPECT_EQ(mode_of(dir / "old"), 0600u);
-  EXPECT_EQ(read_bytes(dir / "other-name"), "previous content");
+  EXPECT_EQ(ReadBytes(dir / "old"), "");
+  EXPECT_EQ(ModeOf(dir / "old"), 0600u);
+  EXPECT_EQ(ReadBytes(dir / "other-name"), "previous content");
 
   h = dos::create_file(path("ro-new").c_str(), dos::kAttrReadOnly);
   ASSERT_TRUE(h.ok());
   dos::close_file(h.value);
-  EXPECT_EQ(mode_of(dir / "ro-new"), 0400u);
+  EXPECT_EQ(ModeOf(dir / "ro-new"), 0400u);
 }
 
-TEST_F(DosFileTest, CreateNeverFollowsALink) {
-  write_bytes(dir / "victim", "keep me");
+TEST_F(FileServicesTest, CreateNeverFollowsALink) {
+  WriteBytes(dir / "victim", "keep me");
   ASSERT_EQ(::symlink("victim", path("link").c_str()), 0);
   ASSERT_EQ(::symlink("planted", path("dangling").c_str()), 0);
   for (const char* name : {"link", "dangling"}) {
@@ -148,29 +148,29 @@ TEST_F(DosFileTest, CreateNeverFollowsALink) {
     struct stat st {};
     ASSERT_EQ(::lstat(path(name).c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
-    EXPECT_EQ(read_bytes(dir / name), "new");
+    EXPECT_EQ(ReadBytes(dir / name), "new");
   }
-  EXPECT_EQ(read_bytes(dir / "victim"), "keep me");
-  EXPECT_FALSE(exists_no_follow(dir / "planted"));
+  EXPECT_EQ(ReadBytes(dir / "victim"), "keep me");
+  EXPECT_FALSE(ExistsNoFollow(dir / "planted"));
 }
 
-TEST_F(DosFileTest, CreateRefusesDirectoriesAndReadOnlyFiles) {
+TEST_F(FileServicesTest, CreateRefusesDirectoriesAndReadOnlyFiles) {
   fs::create_directory(dir / "d");
   EXPECT_EQ(dos::create_file(path("d").c_str(), 0).error, FileError::AccessDenied);
   EXPECT_TRUE(fs::is_directory(dir / "d"));
 
-  write_bytes(dir / "ro", "protected");
+  WriteBytes(dir / "ro", "protected");
   ::chmod(path("ro").c_str(), 0444);
   EXPECT_EQ(dos::create_file(path("ro").c_str(), 0).error, FileError::AccessDenied);
-  EXPECT_EQ(read_bytes(dir / "ro"), "protected");
+  EXPECT_EQ(ReadBytes(dir / "ro"), "protected");
 
   EXPECT_EQ(dos::create_file(path("x").c_str(), dos::kAttrDirectory).error,
             FileError::AccessDenied);
   EXPECT_EQ(dos::create_file(path("nodir/x").c_str(), 0).error, FileError::PathNotFound);
 }
 
-TEST_F(DosFileTest, CloseDeleteAndBadHandles) {
-  write_bytes(dir / "f", "x");
+TEST_F(FileServicesTest, CloseDeleteAndBadHandles) {
+  WriteBytes(dir / "f", "x");
   auto h = dos::open_file(path("f").c_str(), dos::kAccessRead).value;
   EXPECT_TRUE(dos::close_file(h).ok());
   char c;
@@ -178,13 +178,13 @@ TEST_F(DosFileTest, CloseDeleteAndBadHandles) {
   EXPECT_EQ(dos::close_file(h).error, FileError::InvalidHandle);
 
   EXPECT_TRUE(dos::delete_file(path("f").c_str()).ok());
-  EXPECT_FALSE(exists_no_follow(dir / "f"));
+  EXPECT_FALSE(ExistsNoFollow(dir / "f"));
   EXPECT_EQ(dos::delete_file(path("f").c_str()).error, FileError::FileNotFound);
   fs::create_directory(dir / "d");
   EXPECT_EQ(dos::delete_file(path("d").c_str()).error, FileError::AccessDenied);
 }
 
-TEST_F(DosFileTest, CommitSucceedsOnAFile) {
+TEST_F(FileServicesTest, CommitSucceedsOnAFile) {
   auto h = dos::create_file(path("f").c_str(), 0).value;
   dos::write_file(h, "abc", 3);
   EXPECT_TRUE(dos::commit_file(h).ok());
@@ -192,26 +192,26 @@ TEST_F(DosFileTest, CommitSucceedsOnAFile) {
   EXPECT_EQ(dos::commit_file(h).error, FileError::InvalidHandle);
 }
 
-TEST_F(DosFileTest, RenameNeverReplaces) {
-  write_bytes(dir / "a", "A");
-  write_bytes(dir / "b", "B");
+TEST_F(FileServicesTest, RenameNeverReplaces) {
+  WriteBytes(dir / "a", "A");
+  WriteBytes(dir / "b", "B");
   EXPECT_EQ(dos::rename_file(path("a").c_str(), path("b").c_str()).error, FileError::AccessDenied);
-  EXPECT_EQ(read_bytes(dir / "b"), "B");
+  EXPECT_EQ(ReadBytes(dir / "b"), "B");
   EXPECT_TRUE(dos::rename_file(path("a").c_str(), path("c").c_str()).ok());
-  EXPECT_EQ(read_bytes(dir / "c"), "A");
-  EXPECT_FALSE(exists_no_follow(dir / "a"));
+  EXPECT_EQ(ReadBytes(dir / "c"), "A");
+  EXPECT_FALSE(ExistsNoFollow(dir / "a"));
   EXPECT_EQ(dos::rename_file(path("a").c_str(), path("d").c_str()).error, FileError::FileNotFound);
 }
 
-TEST_F(DosFileTest, RenameAcrossFileSystemsIsNotSameDevice) {
+TEST_F(FileServicesTest, RenameAcrossFileSystemsIsNotSameDevice) {
   std::string why;
-  auto other = dir_on_other_file_system(dir.path(), &why);
+  auto other = DirOnOtherFileSystem(dir.path(), &why);
   if (!other) GTEST_SKIP() << why;
-  write_bytes(dir / "a", "A");
+  WriteBytes(dir / "a", "A");
   EXPECT_EQ(dos::rename_file(path("a").c_str(), (*other / "a").c_str()).error,
             FileError::NotSameDevice);
-  EXPECT_EQ(read_bytes(dir / "a"), "A");
-  EXPECT_FALSE(exists_no_follow(*other / "a"));
+  EXPECT_EQ(ReadBytes(dir / "a"), "A");
+  EXPECT_FALSE(ExistsNoFollow(*other / "a"));
 }
 
 }  // namespace

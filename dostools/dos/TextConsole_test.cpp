@@ -1,4 +1,4 @@
-#include "dostools/dos/DosConsole.h"
+#include "dostools/dos/TextConsole.h"
 
 #include <gtest/gtest.h>
 

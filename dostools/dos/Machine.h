@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "dostools/dos/BiosDataArea.h"
-#include "dostools/dos/DosConsole.h"
-#include "dostools/dos/DosMouse.h"
+#include "dostools/dos/MouseDriver.h"
 #include "dostools/dos/ScreenRenderer.h"
 #include "dostools/dos/TerminalInput.h"
+#include "dostools/dos/TextConsole.h"
 #include "dostools/dos/TtyPort.h"
 
 namespace dos {
@@ -40,7 +40,11 @@ class Machine {
   // and then its scan code.
   uint8_t read_char();
 
-  // Sends the screen's changes to the terminal.
+  // A terminal of fewer than 25 rows shows the screen's bottom rows; the top ones (the first
+  // to scroll away on a PC) are out of sight. Call before anything is drawn.
+  void set_terminal_rows(int rows);
+
+  // Sends the screen's changes to the terminal; all of it when the terminal lost what it showed.
   void flush();
 
  private:

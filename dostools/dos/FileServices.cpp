@@ -1,4 +1,4 @@
-#include "dostools/dos/DosFile.h"
+#include "dostools/dos/FileServices.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,6 @@
-#include "dostools/dos/DosMachine.h"
+#include "dostools/dos/Machine.h"
+
+#include <algorithm>
 
 namespace dos {
 
@@ -18,7 +20,12 @@ uint8_t Machine::peek(FarPtr p) const {
   return bios_.read(static_cast<uint16_t>(linear - base));
 }
 
+void Machine::set_terminal_rows(int rows) {
+  renderer_ = ScreenRenderer(std::clamp(TextConsole::kRows - rows + 1, 1, TextConsole::kRows));
+}
+
 void Machine::flush() {
+  if (port_.screen_lost()) port_.write(renderer_.clear());
   std::string changes = renderer_.frame(console_);
   if (!changes.empty()) port_.write(changes);
 }

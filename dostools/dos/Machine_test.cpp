@@ -1,4 +1,4 @@
-#include "dostools/dos/DosMachine.h"
+#include "dostools/dos/Machine.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ struct Fixture {
   }
 };
 
-TEST(DosMachine, KeysTypedEnterTheBufferAndDosReadsThemBack) {
+TEST(Machine, KeysTypedEnterTheBufferAndDosReadsThemBack) {
   Fixture f;
   f.port.input = {"ab"};
   EXPECT_EQ(f.machine.input_status(), 0xFF);
@@ -36,7 +36,7 @@ TEST(DosMachine, KeysTypedEnterTheBufferAndDosReadsThemBack) {
   EXPECT_EQ(f.bda_word(0x1A), f.bda_word(0x1C));
 }
 
-TEST(DosMachine, ExtendedKeysReadAsZeroThenTheScanCode) {
+TEST(Machine, ExtendedKeysReadAsZeroThenTheScanCode) {
   Fixture f;
   f.port.input = {"\x1b[A"};
   EXPECT_EQ(f.machine.input_status(), 0xFF);
@@ -46,7 +46,7 @@ TEST(DosMachine, ExtendedKeysReadAsZeroThenTheScanCode) {
   EXPECT_EQ(f.machine.input_status(), 0);
 }
 
-TEST(DosMachine, ReadCharWaitsForAKey) {
+TEST(Machine, ReadCharWaitsForAKey) {
   Fixture f;
   f.port.input = {"", "", "\x1b", "", "z"};
   EXPECT_EQ(f.machine.read_char(), 0x1B) << "a lone escape, once nothing follows it";
@@ -54,7 +54,7 @@ TEST(DosMachine, ReadCharWaitsForAKey) {
   EXPECT_EQ(f.port.waiting_reads, 5);
 }
 
-TEST(DosMachine, AFullKeyboardBufferLosesKeysAndBeeps) {
+TEST(Machine, AFullKeyboardBufferLosesKeysAndBeeps) {
   Fixture f;
   f.port.input = {"abcdefghijklmnopqrst"};
   EXPECT_EQ(f.machine.input_status(), 0xFF);
@@ -64,7 +64,7 @@ TEST(DosMachine, AFullKeyboardBufferLosesKeysAndBeeps) {
   EXPECT_EQ(read, "abcdefghijklmno");
 }
 
-TEST(DosMachine, MousePollReportsTheButtonsDownAtThatMoment) {
+TEST(Machine, MousePollReportsTheButtonsDownAtThatMoment) {
   Fixture f;
   f.port.input = {
       "",                            // nothing yet
@@ -82,7 +82,7 @@ TEST(DosMachine, MousePollReportsTheButtonsDownAtThatMoment) {
   EXPECT_EQ(f.port.waiting_reads, 8) << "each poll waits a little for input";
 }
 
-TEST(DosMachine, MousePressInfoCountsPressesAndKeepsWhere) {
+TEST(Machine, MousePressInfoCountsPressesAndKeepsWhere) {
   Fixture f;
   f.port.input = {"\x1b[<0;41;13M\x1b[<0;41;13m\x1b[<0;11;3M"};
   MousePressInfo left = f.machine.mouse_press_info(0);
@@ -94,7 +94,7 @@ TEST(DosMachine, MousePressInfoCountsPressesAndKeepsWhere) {
   EXPECT_EQ(f.machine.mouse_press_info(1).count, 0);
 }
 
-TEST(DosMachine, VideoModeClearsTheScreenAndWaitsDrawTheChanges) {
+TEST(Machine, VideoModeClearsTheScreenAndWaitsDrawTheChanges) {
   Fixture f;
   testing::VtScreen vt(80, 25);
   vt.feed("old shell output");
@@ -117,7 +117,31 @@ TEST(DosMachine, VideoModeClearsTheScreenAndWaitsDrawTheChanges) {
   EXPECT_EQ(f.port.written, "") << "an unchanged screen sends nothing";
 }
 
-TEST(DosMachine, MemoryIsTheBiosDataAreaWhateverTheFarPointer) {
+TEST(Machine, ATerminalThatLostItsScreenGetsAllOfItAgain) {
+  Fixture f;
+  f.machine.set_video_mode(3);
+  f.machine.console().gotoxy(3, 4);
+  f.machine.console().cputs("kept");
+  f.machine.mouse_press_info(0);
+
+  // Someone else wrote on the terminal meanwhile (a shell while the program was stopped).
+  testing::VtScreen vt(80, 25);
+  vt.feed("$ jobs\r\n[1]+ Stopped\r\n$ fg\r\n");
+  f.port.lost = true;
+  f.port.written.clear();
+  f.machine.mouse_press_info(0);
+  vt.feed(f.port.written);
+  EXPECT_EQ(vt.row_text(1), std::string(80, ' '));
+  EXPECT_EQ(vt.row_text(4, 8), "  kept  ");
+  EXPECT_EQ(vt.cursor_column(), 7);
+  EXPECT_EQ(vt.cursor_row(), 4);
+
+  f.port.written.clear();
+  f.machine.mouse_press_info(0);
+  EXPECT_EQ(f.port.written, "") << "only once";
+}
+
+TEST(Machine, MemoryIsTheBiosDataAreaWhateverTheFarPointer) {
   Fixture f;
   EXPECT_EQ(f.machine.peek({0x0040, 0x0049}), 3);
   EXPECT_EQ(f.machine.peek({0x0000, 0x0449}), 3) << "same linear address";
