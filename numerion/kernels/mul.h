@@ -25,8 +25,9 @@ void MulLonger(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
 
 // r := a * b. Needs a.size(), b.size() >= 1 and r.size() == a.size() + b.size(); r must not
 // overlap a or b. a and b may be the same span (a square). Allocates its work space above the
-// basecase.
-inline void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+// basecase. Inline, so a record procedure reaches the routine for its lengths in one call.
+[[gnu::always_inline]] inline void Mul(std::span<Limb> r, std::span<const Limb> a,
+                                       std::span<const Limb> b) {
   if (a.size() <= 2 && b.size() <= 2) {
     mul_detail::MulUpToTwo(r, a, b);
     return;
