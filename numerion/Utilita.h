@@ -1,4 +1,5 @@
-// The Utilità module: the elapsed-time report and the primality test.
+// The Utilità module's window side: the elapsed-time report. Its primality test is a record
+// procedure, declared with the others in BigArith.h.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,3 @@ std::string ElapsedMessage(const SystemTimeStamp& start, const SystemTimeStamp& 
 
 // Shows the time report in a modal information box.
 void ElapsedText(const SystemTimeStamp& start, const SystemTimeStamp& end);
-
-// True when n passed `trials` strong-pseudoprime trials with random bases (a probable prime);
-// false when a trial proved n composite, or when trials <= 0.
-bool IsProbablePrime(const BigNum& n, int32_t trials);

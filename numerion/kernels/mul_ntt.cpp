@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "numerion/kernels/add.h"
-#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/mul_thresholds.h"
 #include "numerion/kernels/ntt_transform.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels::mul_detail {
 
@@ -408,9 +408,9 @@ void SplitProduct(std::span<Limb> r, std::span<const Limb> a, std::span<const Li
   // q := the low limbs of the product (a is longer than low, b may not be).
   const std::span<const Limb> al = a.first(low), bl = b.first(std::min(low, b.size()));
   if (square) {
-    SqrFast(q2, al);
+    Sqr(q2, al);
   } else {
-    MulFast(q2.first(al.size() + bl.size()), al, bl);
+    Mul(q2.first(al.size() + bl.size()), al, bl);
   }
   const std::span<const Limb> q = q2.first(low);
   // The product is h B^low + q with h < B^N - 1, so h = (w - q) B^-low mod (B^N - 1), and

@@ -1,0 +1,229 @@
+// Multiplication and integer power of records.
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "numerion/BigArith.h"
+#include "numerion/bigarith/BigLimbs.h"
+#include "numerion/bigarith/MemoryBudget.h"
+#include "numerion/kernels/mul.h"
+#include "numerion/kernels/pow.h"
+#include "numerion/kernels/rows.h"
+#include "numerion/kernels/shift.h"
+
+using bigarith::Limb;
+using bigarith::LoadLimbs;
+namespace kernels = bigarith::kernels;
+
+namespace {
+
+constexpr uint64_t kMaxRecordBits = uint64_t{std::numeric_limits<int32_t>::max()} * 8;
+
+void SetSmall(BigNum& num, uint8_t value) {
+  BigAlloc(num, 1);
+  num.Digits[0] = value;
+}
+
+// An upper bound on log2(a), tight to about 2^-60 relative, for normalized a.
+long double Log2Above(std::span<const Limb> a) {
+  const size_t n = a.size();
+  if (n == 1) return std::log2(static_cast<long double>(a[0]) + 1);
+  const long double top =
+      std::ldexp(static_cast<long double>(a[n - 1]), 64) + static_cast<long double>(a[n - 2]) + 1;
+  return std::log2(top) + 64.0L * static_cast<long double>(n - 2);
+}
+
+// The value of 1 to 16 bytes as two limbs.
+inline void LoadTwo(const BigNum& num, Limb* x) {
+  const size_t n = static_cast<size_t>(num.Size);
+  const uint8_t* d = num.Digits.data();
+  if (n > kernels::kLimbBytes) {
+    std::memcpy(x, d, kernels::kLimbBytes);
+    x[1] = bigarith::LoadShort(d + kernels::kLimbBytes, n - kernels::kLimbBytes);
+  } else {
+    x[0] = bigarith::LoadShort(d, n);
+    x[1] = 0;
+  }
+}
+
+}  // namespace
+
+int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
+  const bool square = &A == &B;
+  if (A.Size >= 1 && B.Size >= 1 && A.Size <= 16 && B.Size <= 16) {
+    // Up to two limbs each: zero bytes on top change no limb, so nothing is trimmed first.
+    Limb x[2], y[2], product[4];
+    LoadTwo(A, x);
+    if (square) {
+      y[0] = x[0];
+      y[1] = x[1];
+    } else {
+      LoadTwo(B, y);
+    }
+    bigarith::StoreValue(product, kernels::Mul(product, x, y), P);
+    return kStatusSuccess;
+  }
+  const size_t bytes_a = bigarith::UsedBytes(A);
+  const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
+  if (bytes_a == 0 || bytes_b == 0) {
+    SetSmall(P, 0);
+    return kStatusSuccess;
+  }
+  const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
+  // Products for the basecase of up to kStackLimbs limbs go on stack limbs: there the
+  // allocations would cost more than the arithmetic.
+  constexpr size_t kStackLimbs = kernels::kSqrKaratsubaThreshold;
+  static_assert(kernels::kMulKaratsubaThreshold <= kStackLimbs);
+  if (std::max(na, nb) <= kStackLimbs &&
+      kernels::MulIsBasecase(std::max(na, nb), std::min(na, nb), square)) {
+    Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
+    const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
+    if (!square && shorter == 1 && longer > 2) {
+      // By one limb: the row, inline, a limb of the longer factor at a time as it is read from
+      // its bytes; staging them first would cost more than the row.
+      const bool a_longer = na >= nb;
+      const size_t bytes = a_longer ? bytes_a : bytes_b;
+      const Limb m =
+          bigarith::LoadShort((a_longer ? B : A).Digits.data(), a_longer ? bytes_b : bytes_a);
+      const uint8_t* src = (a_longer ? A : B).Digits.data();
+      constexpr size_t kB = kernels::kLimbBytes;
+      const size_t full = bytes / kB;
+      Limb carry = 0;
+      for (size_t i = 0; i < full; ++i) {
+        Limb x;
+        std::memcpy(&x, src + i * kB, kB);
+        carry = kernels::MulRow(product + i, &x, 1, m, carry);
+      }
+      if (full < longer) {
+        const Limb x = bigarith::LoadShort(src + full * kB, bytes - full * kB);
+        carry = kernels::MulRow(product + full, &x, 1, m, carry);
+      }
+      product[longer] = carry;
+      bigarith::StoreValue(product, longer + (carry != 0 ? 1 : 0), P);
+      return kStatusSuccess;
+    }
+    bigarith::LoadBytes(A.Digits.data(), bytes_a, a);
+    const Limb* y = a;
+    if (!square) {
+      bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
+      y = b;
+    }
+    kernels::Mul(std::span(product, na + nb), std::span(a, na), std::span(y, nb));
+    // The top limbs are non-zero, so the product has na + nb limbs or one fewer.
+    const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
+    bigarith::StoreValue(product, n, P);
+    return kStatusSuccess;
+  }
+  // The product's limbs and then its record: fail before the system starts to swap.
+  bigarith::EnsureMemoryFor(uint64_t{na + nb} * kernels::kLimbBytes * 2);
+  // None of these limbs is read before it is written: no zero-filling.
+  const std::unique_ptr<Limb[]> work(new Limb[(square ? na : na + nb) + na + nb]);
+  const std::span<Limb> a(work.get(), na);
+  bigarith::LoadBytes(A.Digits.data(), bytes_a, a.data());
+  std::span<Limb> b = a;
+  if (!square) {
+    b = std::span(work.get() + na, nb);
+    bigarith::LoadBytes(B.Digits.data(), bytes_b, b.data());
+  }
+  const std::span<Limb> product(b.data() + b.size(), na + nb);
+  kernels::Mul(product, a, b);
+  const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
+  bigarith::StoreValue(product.data(), n, P);
+  return kStatusSuccess;
+}
+
+int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
+  try {
+    std::vector<Limb> a = LoadLimbs(A);
+    a.resize(kernels::NormLength(a));
+    const std::vector<Limb> exponent = LoadLimbs(B);
+    const size_t ne = kernels::NormLength(exponent);
+    if (ne == 0 || (a.size() == 1 && a[0] == 1)) {
+      SetSmall(P, 1);  // A^0 = 1 for every A, zero included; 1^B = 1
+      return kStatusSuccess;
+    }
+    if (a.empty()) {
+      SetSmall(P, 0);
+      return kStatusSuccess;
+    }
+    // A >= 2 from here, so A^B has at least B bits: an exponent beyond 64 bits cannot be held.
+    if (ne > 1) return kStatusNoMemory;
+    const uint64_t e = exponent[0];
+
+    // A = odd * 2^zeros: the power of two is a shift at the end.
+    size_t low = 0;
+    while (a[low] == 0) ++low;
+    const size_t zeros = low * 64 + static_cast<size_t>(std::countr_zero(a[low]));
+    std::vector<Limb> odd(a.size() - zeros / 64);
+    kernels::RShift(odd, std::span(a).subspan(zeros / 64), static_cast<int>(zeros % 64));
+    odd.resize(kernels::NormLength(odd));
+    a.clear();
+    a.shrink_to_fit();
+
+    // Size the result before computing it: more than a record holds, or than memory gives,
+    // is the out-of-memory failure, at once.
+    const long double odd_bits =
+        odd.size() == 1 && odd[0] == 1
+            ? 0.0L
+            : static_cast<long double>(e) * Log2Above(odd) * (1.0L + 1e-15L) + 2;
+    const long double shift_bits = static_cast<long double>(e) * static_cast<long double>(zeros);
+    if (odd_bits + shift_bits > static_cast<long double>(kMaxRecordBits)) return kStatusNoMemory;
+    const uint64_t shift = e * zeros;
+    const size_t odd_limbs = static_cast<size_t>(odd_bits / 64) + 2;
+    const size_t result_limbs = odd_limbs + shift / 64 + 1;
+    // Two buffers and the squarings' work space (under 2 of them) for the odd part, then the
+    // record of the shifted result.
+    const uint64_t need = (4 * uint64_t{odd_limbs} + uint64_t{result_limbs}) * kernels::kLimbBytes;
+    bigarith::EnsureMemoryFor(need);
+
+    std::vector<Limb> power(odd_limbs);
+    size_t n = 1;
+    if (odd.size() == 1 && odd[0] == 1) {
+      power[0] = 1;
+    } else {
+      std::vector<Limb> work(odd_limbs);
+      n = kernels::Pow(power, work, odd, e);
+    }
+    if (shift == 0) {
+      bigarith::StoreNormalized(std::span(power).first(n), P);
+      return kStatusSuccess;
+    }
+    // The shifted power goes straight into P's digits: the whole bytes of the shift are zero,
+    // filled once, then the odd part moved by the remaining bits; nothing else is as long.
+    const size_t power_bits = (n - 1) * 64 + static_cast<size_t>(std::bit_width(power[n - 1]));
+    const uint64_t bytes = (power_bits + shift + 7) / 8;
+    if (bytes > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return kStatusNoMemory;
+    const size_t zero_bytes = static_cast<size_t>(shift / 8);
+    std::vector<Limb> moved(n + 1);
+    moved[n] = kernels::LShift(std::span(moved).first(n), std::span(power).first(n),
+                               static_cast<int>(shift % 8));
+    power.clear();
+    power.shrink_to_fit();
+    std::vector<uint8_t>& digits = P.Digits;
+    digits.clear();  // a reserve below then copies nothing
+    digits.reserve(static_cast<size_t>(bytes));
+    digits.resize(zero_bytes, 0);
+    const size_t tail = static_cast<size_t>(bytes) - zero_bytes;
+    if constexpr (std::endian::native == std::endian::little) {
+      const auto* p = reinterpret_cast<const uint8_t*>(moved.data());
+      digits.insert(digits.end(), p, p + tail);
+    } else {
+      digits.resize(static_cast<size_t>(bytes));
+      std::vector<uint8_t> le((n + 1) * kernels::kLimbBytes);
+      kernels::LimbsToBytes(moved, le);
+      std::copy_n(le.begin(), tail, digits.begin() + static_cast<std::ptrdiff_t>(zero_bytes));
+    }
+    P.Size = static_cast<int32_t>(bytes);
+    return kStatusSuccess;
+  } catch (const std::bad_alloc&) {
+    return kStatusNoMemory;
+  } catch (const std::length_error&) {
+    return kStatusNoMemory;
+  }
+}

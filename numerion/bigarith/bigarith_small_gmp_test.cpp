@@ -1,0 +1,219 @@
+// The short-operand paths of the product, the division and the modular power against GMP, at
+// the byte lengths where each path hands over to the next: one and two limbs, a one-limb
+// multiplier, the stack buffers, the Karatsuba thresholds, and moduli of one to nine limbs.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "numerion/BigArith.h"
+#include "numerion/testing/bignum_fixtures.h"
+#include "numerion/testing/gmp_oracle.h"
+
+using namespace numerion_testing;
+
+namespace {
+
+// Byte lengths on both sides of every switch: 8-byte limbs, 2, 4 and 8 limbs, 16 and 19/20
+// limbs, 64 limbs (the division's stack), 80 limbs (the squares' threshold and the products'
+// stack).
+constexpr size_t kLengths[] = {1,   3,   7,   8,   9,   15,  16,  17,  24,  31,
+                               32,  33,  48,  57,  64,  65,  127, 128, 129, 152,
+                               159, 160, 161, 511, 512, 513, 639, 640, 641};
+
+// Shapes that stress carries and estimates: random, all ones, a power of 256 plus one.
+Bytes Shaped(Operands& gen, size_t size, int shape) {
+  if (shape == 1) return gen.Random(size, 1);
+  if (shape == 2) {
+    Bytes b(size, 0);
+    b[0] = 1;
+    b[size - 1] |= 1;
+    return b;
+  }
+  return gen.Random(size, 0);
+}
+
+// A result record that already holds something, longer or shorter than any result.
+BigNum Used(Operands& gen) {
+  return NumOf(gen.Any(1 + gen.Next() % 1400));
+}
+
+TEST(SmallProductsAgainstGmp, EveryPairOfLengthsAndShapes) {
+  Operands gen(11);
+  for (size_t la : kLengths) {
+    for (size_t lb : kLengths) {
+      for (int shape = 0; shape < 3; ++shape) {
+        Bytes ba = Shaped(gen, la, shape), bb = Shaped(gen, lb, (shape + 1) % 3);
+        // Zero bytes on top must not change the path's result.
+        if (gen.Next() % 4 == 0) ba = gen.WithTopZeros(ba);
+        const BigNum a = NumOf(ba), b = NumOf(bb);
+        BigNum p = Used(gen);
+        ASSERT_EQ(BigMul(a, b, p), 0);
+        Mpz za(a), zb(b), expected;
+        mpz_mul(expected.z, za.z, zb.z);
+        ASSERT_EQ(BytesOf(p), Normalized(expected.z)) << la << " x " << lb << " shape " << shape;
+        EXPECT_EQ(BytesOf(a), ba);
+      }
+    }
+  }
+}
+
+TEST(SmallProductsAgainstGmp, SquaresOfOneRecord) {
+  Operands gen(12);
+  for (size_t n : kLengths) {
+    for (int shape = 0; shape < 3; ++shape) {
+      const Bytes ba = gen.WithTopZeros(Shaped(gen, n, shape));
+      const BigNum a = NumOf(ba);
+      BigNum p = Used(gen);
+      ASSERT_EQ(BigMul(a, a, p), 0);
+      Mpz za(a), expected;
+      mpz_mul(expected.z, za.z, za.z);
+      ASSERT_EQ(BytesOf(p), Normalized(expected.z)) << n << " shape " << shape;
+      EXPECT_EQ(BytesOf(a), ba);
+    }
+  }
+}
+
+TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
+  BigNum zero = Num({0, 0, 0}), x = Num({1, 2, 3, 4, 5, 6, 7, 8, 9}), p = Num({9, 9});
+  ASSERT_EQ(BigMul(zero, x, p), 0);
+  EXPECT_EQ(BytesOf(p), Bytes{0});
+  ASSERT_EQ(BigMul(x, zero, p), 0);
+  EXPECT_EQ(BytesOf(p), Bytes{0});
+  ASSERT_EQ(BigMul(zero, zero, p), 0);
+  EXPECT_EQ(BytesOf(p), Bytes{0});
+}
+
+TEST(SmallDivisionsAgainstGmp, QuotientsAndRemaindersAcrossLengths) {
+  Operands gen(13);
+  for (size_t lb : kLengths) {
+    for (size_t extra : {0, 1, 7, 8, 9, 200, 600}) {
+      for (int shape = 0; shape < 3; ++shape) {
+        const Bytes bb = Shaped(gen, lb, shape);
+        const Bytes ba = Shaped(gen, lb + extra, (shape + 2) % 3);
+        BigNum a = NumOf(gen.Next() % 3 == 0 ? gen.WithTopZeros(ba) : ba);
+        BigNum b = NumOf(gen.Next() % 3 == 0 ? gen.WithTopZeros(bb) : bb);
+        BigNum q = Used(gen), r = Used(gen);
+        Mpz za(a), zb(b), eq, er;
+        mpz_tdiv_qr(eq.z, er.z, za.z, zb.z);
+        ASSERT_EQ(BigDivMod(a, b, q, r), 0);
+        ASSERT_EQ(BytesOf(q), Normalized(eq.z)) << lb + extra << " / " << lb << " shape " << shape;
+        ASSERT_EQ(BytesOf(r), Normalized(er.z)) << lb + extra << " / " << lb << " shape " << shape;
+        // Both operands come back trimmed, with their values.
+        EXPECT_EQ(BytesOf(a), Normalized(za.z));
+        EXPECT_EQ(BytesOf(b), Normalized(zb.z));
+      }
+    }
+  }
+}
+
+TEST(SmallDivisionsAgainstGmp, DividendBelowOrEqualToTheDivisorInTheSameLimbs) {
+  Operands gen(14);
+  for (size_t n : {1, 5, 8, 9, 16, 17, 40, 512, 513}) {
+    const Bytes bb = gen.Random(n, 0);
+    Bytes smaller = bb;
+    smaller[n - 1] = static_cast<uint8_t>(smaller[n - 1] - 1);  // the top byte is at least 1
+    Bytes held = bb;
+    held.resize(n + 3, 0);
+    for (const Bytes& ba : {smaller, held}) {
+      BigNum a = NumOf(ba), b = NumOf(bb), q = Used(gen), r = Used(gen);
+      Mpz za(a), zb(b), eq, er;
+      mpz_tdiv_qr(eq.z, er.z, za.z, zb.z);
+      ASSERT_EQ(BigDivMod(a, b, q, r), 0);
+      EXPECT_EQ(BytesOf(q), Normalized(eq.z)) << n;
+      EXPECT_EQ(BytesOf(r), Normalized(er.z)) << n;
+    }
+  }
+}
+
+TEST(SmallDivisionsAgainstGmp, ZeroDivisorLeavesZeros) {
+  BigNum a = Num({5, 6, 7}), b = Num({0, 0}), q = Num({1, 2}), r = Num({3, 4, 5});
+  EXPECT_EQ(BigDivMod(a, b, q, r), 11);
+  EXPECT_EQ(BytesOf(q), Bytes{0});
+  EXPECT_EQ(BytesOf(r), Bytes{0});
+  EXPECT_EQ(BytesOf(b), Bytes{0});
+}
+
+TEST(SmallModularPowersAgainstGmp, OddModuliOfOneToNineLimbs) {
+  Operands gen(15);
+  for (size_t nm = 1; nm <= 72; ++nm) {
+    for (int shape = 0; shape < 3; ++shape) {
+      Bytes bm = Shaped(gen, nm, shape);  // all ones and 256^k + 1 are odd already
+      bm[0] |= 1;
+      if (nm == 1 && bm[0] < 3) bm[0] = 3;
+      BigNum m = NumOf(bm);
+      Mpz zm(m);
+      // Bases: random below and above m, and m - 1; exponents short and long.
+      Mpz m_minus_1;
+      mpz_sub_ui(m_minus_1.z, zm.z, 1);
+      const Bytes bases[] = {gen.Any(nm), gen.Any(nm + 5), Normalized(m_minus_1.z)};
+      for (const Bytes& base : bases) {
+        BigNum a = NumOf(base), e = NumOf(gen.Any(1 + gen.Next() % (nm + 8))), d = Used(gen);
+        Mpz za(a), ze(e), expected;
+        mpz_powm(expected.z, za.z, ze.z, zm.z);
+        ASSERT_EQ(BigPowMod(a, e, m, d), 0);
+        ASSERT_EQ(BytesOf(d), Normalized(expected.z)) << nm << " byte modulus, shape " << shape;
+      }
+    }
+  }
+}
+
+TEST(SmallModularPowersAgainstGmp, PrimalityOfPrimesAndProductsOfOneToNineLimbs) {
+  Operands gen(16);
+  for (size_t limbs = 1; limbs <= 9; ++limbs) {
+    Mpz seed, p, q, n;
+    const BigNum s = NumOf(gen.Any(8 * limbs - 1));
+    mpz_import(seed.z, static_cast<size_t>(s.Size), -1, 1, 0, 0, s.Digits.data());
+    mpz_nextprime(p.z, seed.z);
+    mpz_nextprime(q.z, p.z);
+    mpz_mul(n.z, p.z, q.z);
+    BigNum prime = Dec(Decimal(p.z)), composite = Dec(Decimal(n.z));
+    EXPECT_TRUE(IsProbablePrime(prime, 5)) << limbs;
+    EXPECT_FALSE(IsProbablePrime(composite, 5)) << limbs;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Limbs of 0, 1, 2^63, 2^64 - 1 and their neighbours: the quotient estimates of the short
+// divisors are too large, and have to add the divisor back, mostly on operands like these.
+TEST(SmallDivisionsAgainstGmp, EdgeLimbPatternsForShortDivisors) {
+  Operands gen(17);
+  const uint64_t edge[] = {0,
+                           1,
+                           2,
+                           uint64_t{1} << 63,
+                           (uint64_t{1} << 63) - 1,
+                           (uint64_t{1} << 63) + 1,
+                           ~uint64_t{0},
+                           ~uint64_t{0} - 1};
+  auto limbs_to_bytes = [](const std::vector<uint64_t>& limbs, size_t bytes) {
+    Bytes b(bytes);
+    for (size_t i = 0; i < bytes; ++i) b[i] = static_cast<uint8_t>(limbs[i / 8] >> (8 * (i % 8)));
+    if (b.back() == 0) b.back() = 1;
+    return b;
+  };
+  for (size_t nb = 2; nb <= 9; ++nb) {
+    for (int round = 0; round < 400; ++round) {
+      const size_t bytes_b = 8 * (nb - 1) + 1 + gen.Next() % 8;
+      const size_t bytes_a = bytes_b + gen.Next() % 40;
+      std::vector<uint64_t> la(bytes_a / 8 + 1), lb(bytes_b / 8 + 1);
+      for (auto& x : lb) x = edge[gen.Next() % std::size(edge)];
+      for (auto& x : la) x = edge[gen.Next() % std::size(edge)];
+      // Often the dividend's top limbs equal the divisor's, where estimates are tightest.
+      if (gen.Next() % 2 == 0 && la.size() >= lb.size()) {
+        std::copy(lb.end() - 2, lb.end(), la.end() - 2);
+      }
+      BigNum a = NumOf(limbs_to_bytes(la, bytes_a)), b = NumOf(limbs_to_bytes(lb, bytes_b));
+      BigNum q = Used(gen), r = Used(gen);
+      Mpz za(a), zb(b), eq, er;
+      mpz_tdiv_qr(eq.z, er.z, za.z, zb.z);
+      ASSERT_EQ(BigDivMod(a, b, q, r), 0);
+      ASSERT_EQ(BytesOf(q), Normalized(eq.z)) << bytes_a << " / " << bytes_b;
+      ASSERT_EQ(BytesOf(r), Normalized(er.z)) << bytes_a << " / " << bytes_b;
+    }
+  }
+}
+
+}  // namespace
