@@ -41,7 +41,7 @@ void Add(BigNum a, BigNum b) {
   Mpz expected(a);
   mpz_add(expected.z, expected.z, Mpz(b).z);
   BigNum r;
-  FUZZ_CHECK(BigAdd(a, b, r) == 0, "BigAdd: status not 0");
+  FUZZ_CHECK(BigAdd(a, b, r) == kStatusSuccess, "BigAdd: status not 0");
   FUZZ_CHECK(Same(a, a0) && Same(b, b0), "BigAdd: operands changed");
   FUZZ_CHECK(Consistent(r), "BigAdd: inconsistent result");
   FUZZ_CHECK(Mpz(r) == expected, "BigAdd: wrong sum %s", Describe(r).c_str());
@@ -64,7 +64,7 @@ void Sub(BigNum a, BigNum b, int alias) {
   const BigNum r0 = r;
   const int32_t status = BigSub(a, b, r);
   if (expected.Sign() < 0) {
-    FUZZ_CHECK(status == -1, "BigSub: a < b gave status %d", status);
+    FUZZ_CHECK(status == kStatusLargerSubtrahend, "BigSub: a < b gave status %d", status);
     // r is untouched, but as an operand it may have been trimmed.
     if (alias == 0) FUZZ_CHECK(Same(r, r0), "BigSub: result touched on -1");
     FUZZ_CHECK(Mpz(a) == va && Mpz(b) == vb, "BigSub: operand values changed on -1");
@@ -72,7 +72,7 @@ void Sub(BigNum a, BigNum b, int alias) {
     CheckTrimmedWhenSizesDiffer("BigSub (-1) b", b0, b, sizesDiffered);
     return;
   }
-  FUZZ_CHECK(status == 0, "BigSub: status %d for a >= b", status);
+  FUZZ_CHECK(status == kStatusSuccess, "BigSub: status %d for a >= b", status);
   fuzz::CheckResult("BigSub", r, expected.z);
   if (alias != 1) CheckTrimmedWhenSizesDiffer("BigSub a", a0, a, sizesDiffered);
   if (alias != 2) CheckTrimmedWhenSizesDiffer("BigSub b", b0, b, sizesDiffered);
@@ -94,7 +94,7 @@ void Mul(const BigNum& a, const BigNum& b, bool square) {
   mpz_mul(expected.z, expected.z, Mpz(square ? a : b).z);
   BigNum p;
   const int32_t status = square ? BigMul(a, a, p) : BigMul(a, b, p);
-  FUZZ_CHECK(status == 0, "BigMul: status %d", status);
+  FUZZ_CHECK(status == kStatusSuccess, "BigMul: status %d", status);
   fuzz::CheckResult(square ? "BigMul (square)" : "BigMul", p, expected.z);
 }
 
@@ -107,14 +107,14 @@ void DivMod(BigNum a, BigNum b) {
   CheckLeftNormalized("BigDivMod A", a0, a);
   CheckLeftNormalized("BigDivMod B", b0, b);
   if (vb.Sign() == 0) {
-    FUZZ_CHECK(status == 11, "BigDivMod: status %d for a zero divisor", status);
+    FUZZ_CHECK(status == kStatusZeroDivisor, "BigDivMod: status %d for a zero divisor", status);
     FUZZ_CHECK(q.Size == 1 && q.Digits == std::vector<uint8_t>{0} && r.Size == 1 &&
                    r.Digits == std::vector<uint8_t>{0},
                "BigDivMod: Q %s, R %s after division by zero", Describe(q).c_str(),
                Describe(r).c_str());
     return;
   }
-  FUZZ_CHECK(status == 0, "BigDivMod: status %d", status);
+  FUZZ_CHECK(status == kStatusSuccess, "BigDivMod: status %d", status);
   Mpz eq, er;
   mpz_fdiv_qr(eq.z, er.z, va.z, vb.z);
   fuzz::CheckResult("BigDivMod Q", q, eq.z);

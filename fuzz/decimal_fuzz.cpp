@@ -37,7 +37,7 @@ void CheckOutput(BigNum n) {
   FUZZ_CHECK(bytes.size() == n.Digits.size(), "BigToByteString: %zu characters for %d bytes",
              bytes.size(), n.Size);
   std::string hex = "stale";
-  FUZZ_CHECK(ByteStringToHex(bytes, hex) == 0, "ByteStringToHex: status not 0");
+  FUZZ_CHECK(ByteStringToHex(bytes, hex) == kStatusSuccess, "ByteStringToHex: status not 0");
   FUZZ_CHECK(hex == Hex(n), "ByteStringToHex of %s: \"%.200s\"", Describe(n).c_str(), hex.c_str());
 }
 
@@ -49,11 +49,11 @@ void CheckInput(std::string_view text) {
 
   BigNum n = fuzz::FromMpz(Mpz(77ul).z, 3);  // a record already in use
   const int32_t status = BigFromDecimal(text, n);
-  FUZZ_CHECK(status == (digits == std::string_view::npos ? 0 : -2),
+  FUZZ_CHECK(status == (digits == std::string_view::npos ? kStatusSuccess : kStatusNotADigit),
              "BigFromDecimal: status %d, first non-digit at %zu", status, digits);
   // On -2 the record holds the value of the digits before the first other character.
   fuzz::CheckResult("BigFromDecimal", n, expected.z);
-  if (status == 0) CheckOutput(n);
+  if (status == kStatusSuccess) CheckOutput(n);
 }
 
 }  // namespace
