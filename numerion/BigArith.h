@@ -32,6 +32,9 @@ inline constexpr int32_t kStatusZeroDivisor = 11;
 inline constexpr int32_t kStatusNoInverse = kStatusZeroDivisor;
 // Memory could not be had, or the result would not fit a record.
 inline constexpr int32_t kStatusNoMemory = ENOMEM;
+// The work was stopped on request (numerion/kernels/stop.h) before it ended; the result records
+// then hold nothing meaningful. Procedures without a status throw bigarith::kernels::Stopped.
+inline constexpr int32_t kStatusStopped = ECANCELED;
 
 // --- Housekeeping.
 

@@ -9,6 +9,7 @@
 #include "numerion/kernels/powmod.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/stop.h"
 
 using bigarith::Limb;
 namespace kernels = bigarith::kernels;
@@ -67,6 +68,7 @@ bool IsProbablePrime(const BigNum& n, int32_t trials) {
   std::vector<Limb> scratch(2 * k);
 
   for (int32_t trial = 0; trial < trials; ++trial) {
+    kernels::CheckStop();
     const Limb base = DrawBase(modulus);
     if (!mont) {
       std::vector<Limb> wide_base(k, 0);
@@ -80,6 +82,7 @@ bool IsProbablePrime(const BigNum& n, int32_t trials) {
     // x, x^2, ..., x^(2^(s-1)) are examined; the last square is never needed.
     bool passed = false;
     for (size_t j = 0; j < s && !passed; ++j) {
+      kernels::CheckStop();
       if (Equal(x, minus_one_mont)) {
         passed = true;
       } else if (Equal(x, one_mont)) {

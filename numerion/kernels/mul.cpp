@@ -6,6 +6,7 @@
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/stop.h"
 
 namespace bigarith::kernels {
 
@@ -77,6 +78,7 @@ void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb
   ScratchFrame frame(ws);
   const std::span<Limb> piece = ws.Take(step + nb);
   for (size_t off = first; off < na; off += step) {
+    CheckStop();
     const size_t len = std::min(step, na - off);
     const std::span<Limb> p = piece.first(len + nb);
     product(p, a.subspan(off, len));

@@ -1,4 +1,5 @@
 #include "numerion/kernels/ntt_transform.h"
+#include "numerion/kernels/stop.h"
 
 #include <algorithm>
 #include <bit>
@@ -171,6 +172,8 @@ void ForwardDepthFirst(Limb* f, size_t n, const Factor* roots, Limb p) {
     ForwardLeaf(f, n, roots, p);
     return;
   }
+  // A stop here leaves only the caller's scratch half transformed.
+  CheckStop();
   const size_t q = n / 4;
   Dif4(f, q, roots + 2 * q, roots + q, p);
   for (size_t i = 0; i < 4; ++i) ForwardDepthFirst(f + i * q, q, roots, p);
@@ -273,6 +276,7 @@ void Transform::Cycle(Limb* f, const Limb* g, size_t m, Factor scale) const {
     BackwardLeaf(f, m, roots_, p);
     return;
   }
+  CheckStop();
   const size_t q = m / 4;
   Dif4(f, q, roots_ + 2 * q, roots_ + q, p);
   for (size_t i = 0; i < 4; ++i) Cycle(f + i * q, g != nullptr ? g + i * q : nullptr, q, scale);

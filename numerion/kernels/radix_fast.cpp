@@ -9,6 +9,7 @@
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/shift.h"
+#include "numerion/kernels/stop.h"
 
 namespace bigarith::kernels {
 
@@ -58,11 +59,15 @@ const ScaledPower& ScaledPowerOfTen(size_t k) {
   if (scaled.size() <= k) scaled.resize(k + 1);
   ScaledPower& s = scaled[k];
   if (s.d.empty()) {
+    // Made whole before it is kept: a stop or a failure in the reciprocal leaves no entry with
+    // a divisor and no reciprocal.
     const Limbs& p = PowerOfTen(k);
-    s.shift = std::countl_zero(p.back());
-    s.d.resize(p.size());
-    LShift(s.d, p, s.shift);
-    s.x = div_detail::NewtonReciprocal(s.d);
+    ScaledPower made;
+    made.shift = std::countl_zero(p.back());
+    made.d.resize(p.size());
+    LShift(made.d, p, made.shift);
+    made.x = div_detail::NewtonReciprocal(made.d);
+    s = std::move(made);
   }
   return s;
 }
@@ -89,6 +94,7 @@ constexpr size_t BlockDigits(size_t k) {
 
 Limbs Parse(std::string_view digits) {
   if (digits.size() <= kFromDecimalFastDigits) return FromDecimal(digits);
+  CheckStop();
   // The low part is the largest block that leaves some digits above it, so the two halves are
   // within a factor two of each other.
   size_t k = 0;
@@ -131,6 +137,7 @@ void Format(std::span<const Limb> x, size_t level, bool pad, std::string& out) {
     out += text;
     return;
   }
+  CheckStop();
   // x = q 10^(19 2^(level-1)) + r, each half below that power.
   const size_t k = level - 1;
   const Limbs& p = PowerOfTen(k);
