@@ -8,8 +8,8 @@
 #include "numerion/kernels/montgomery.h"
 #include "numerion/kernels/powmod.h"
 #include "numerion/kernels/shift.h"
-#include "numerion/kernels/sub.h"
 #include "numerion/kernels/stop.h"
+#include "numerion/kernels/sub.h"
 
 using bigarith::Limb;
 namespace kernels = bigarith::kernels;

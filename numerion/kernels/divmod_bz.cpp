@@ -8,8 +8,8 @@
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
-#include "numerion/kernels/sub.h"
 #include "numerion/kernels/stop.h"
+#include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels::div_detail {
 

@@ -9,9 +9,9 @@
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 #include "numerion/kernels/tune.h"
-#include "numerion/kernels/stop.h"
 
 namespace bigarith::kernels::div_detail {
 

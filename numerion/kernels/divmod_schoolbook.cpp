@@ -7,8 +7,8 @@
 #include "numerion/kernels/limb_buffer.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/shift.h"
-#include "numerion/kernels/sub.h"
 #include "numerion/kernels/stop.h"
+#include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels {
 

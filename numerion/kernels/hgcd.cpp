@@ -8,8 +8,8 @@
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul1.h"
-#include "numerion/kernels/sub.h"
 #include "numerion/kernels/stop.h"
+#include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels::hgcd_detail {
 

@@ -10,8 +10,8 @@
 #include "numerion/kernels/hgcd.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul1.h"
-#include "numerion/kernels/sub.h"
 #include "numerion/kernels/stop.h"
+#include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels {
 

@@ -12,8 +12,8 @@
 #include "numerion/kernels/redc_products.h"
 #include "numerion/kernels/schoolbook_mulx.h"
 #include "numerion/kernels/shift.h"
-#include "numerion/kernels/sub.h"
 #include "numerion/kernels/stop.h"
+#include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels {
 
