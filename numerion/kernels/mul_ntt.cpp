@@ -11,6 +11,7 @@
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/ntt_transform.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 #include "numerion/kernels/tune.h"
 
@@ -237,6 +238,7 @@ Buffer Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square, c
   Buffer out = Take(plan.pieces_a + pb - 1);
   size_t done = 0;  // terms of out written so far
   for (size_t first = 0; first < plan.pieces_a; first += plan.chunk) {
+    CheckStop();
     const size_t count = std::min(plan.chunk, plan.pieces_a - first);
     Load(fa.get(), n, a, plan.bits, first, count, pr);
     tr.Convolve(fa.get(), fb.get(), scale);
