@@ -6,10 +6,16 @@
 #include <QCursor>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
+#include "testing/Programs.h"
 #include "toolkit/Toolkit.h"
 
 namespace tk {
@@ -137,6 +143,34 @@ TEST(Busy, ClosingDuringWorkEndsTheEventLoop) {
   EXPECT_EQ(RunEventLoop(), 0);
   EXPECT_TRUE(end.closeAsked);
   EXPECT_FALSE(form.IsVisible());
+}
+
+// Run as its own program by the test below: work that never looks at a stop, and a close.
+TEST(BusyChild, WorkThatNeverStops) {
+  if (std::getenv("KIT_BUSY_CHILD") == nullptr) GTEST_SKIP() << "run by CloseEndsTheProgram...";
+  Form form(kSpec);
+  form.Show();
+  SetCloseDeadline(std::chrono::milliseconds(200));
+  After(50, [&] { RequestClose(form); });
+  std::atomic<bool> never{false};
+  RunBusy(
+      [&] {
+        while (!never.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      [] {});
+  std::puts("RunBusy returned");
+}
+
+TEST(Busy, CloseEndsTheProgramEvenWhenTheWorkDoesNotStop) {
+  const auto self = std::filesystem::read_symlink("/proc/self/exe");
+  const auto run =
+      kit::testing::RunProgram(self, {"--gtest_filter=BusyChild.*"},
+                               {.environment = {"KIT_BUSY_CHILD=1", "QT_QPA_PLATFORM=offscreen"},
+                                // Without the deadline the child would wait for ever.
+                                .in_child = [] { ::alarm(60); }});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("RunBusy returned"), std::string::npos);
+  EXPECT_EQ(run.out.find("[  PASSED  ]"), std::string::npos);  // ended there, not at the end
 }
 
 }  // namespace
