@@ -13,13 +13,13 @@
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/radix.h"
-#include "numerion/kernels/radix_fast.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/kernels/radix_split.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace d = bigarith::kernels::mul_detail;
-using kernel_testing::Limbs;
-using kernel_testing::M;
+using numerion_testing::Limbs;
+using numerion_testing::M;
 
 namespace {
 
@@ -94,7 +94,7 @@ void BM_DecimalIn(benchmark::State& state) {
   mpz_init(z);
   for (auto _ : state) {
     if (state.range(0) == 0) {
-      benchmark::DoNotOptimize(k::FromDecimalFast(text));
+      benchmark::DoNotOptimize(k::FromDecimalSplit(text));
     } else if (state.range(0) == 1) {
       benchmark::DoNotOptimize(k::FromDecimal(text));
     } else {
@@ -114,7 +114,7 @@ void BM_DecimalOut(benchmark::State& state) {
   std::string buf(state.range(1) + 30, '\0');
   for (auto _ : state) {
     if (state.range(0) == 0) {
-      benchmark::DoNotOptimize(k::ToDecimalFast(a));
+      benchmark::DoNotOptimize(k::ToDecimalSplit(a));
     } else if (state.range(0) == 1) {
       Limbs copy = a;
       benchmark::DoNotOptimize(k::ToDecimal(copy));

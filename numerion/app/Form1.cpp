@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "numerion/Utilita.h"
-#include "numerion/kernels/stop.h"
 #include "numerion_svg.h"
 #include "toolkit/Busy.h"
 
@@ -196,7 +195,7 @@ void Form1::Run(std::initializer_list<char> reads, std::initializer_list<char> w
   bool stopped = false;
   std::exception_ptr failure;
   tk::BusyEnd end;
-  bigarith::kernels::ClearStop();
+  BigClearStop();
   running_ = true;
   try {
     end = tk::RunBusy(
@@ -209,16 +208,16 @@ void Form1::Run(std::initializer_list<char> reads, std::initializer_list<char> w
           }
           try {
             work(job);
-          } catch (const bigarith::kernels::Stopped&) {
+          } catch (const BigStopped&) {
             stopped = true;
           }
         },
-        [] { bigarith::kernels::RequestStop(); });
+        [] { BigRequestStop(); });
   } catch (...) {
     failure = std::current_exception();
   }
   running_ = false;
-  bigarith::kernels::ClearStop();
+  BigClearStop();
   // Stopped: no box, no report, no beep, and every record and box as before the click.
   if (end.stopAsked || stopped) return;
   for (int i = 0; i < 4; ++i) {

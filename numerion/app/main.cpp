@@ -1,10 +1,19 @@
 #include "numerion/app/Form1.h"
+#include "toolkit/CommandLine.h"
+#include "toolkit/Toolkit.h"
 
 #include <chrono>
 
 #include "toolkit/Busy.h"
 
 int main(int argc, char** argv) {
+  // Answered before the application object exists, so no display is needed for them.
+  if (const auto status = tk::AnswerStandardOptions(
+          argc, argv,
+          {.name = "numerion",
+           .summary = "A calculator window for non-negative integers of any size.",
+           .usage = ""}))
+    return *status;
   tk::Application app(argc, argv, "numerion");
   Form1 form;
   // Closing the window during a command ends the program within a second, stopped or not: a

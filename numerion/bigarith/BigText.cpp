@@ -9,7 +9,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/bigarith/BigLimbs.h"
 #include "numerion/kernels/radix.h"
-#include "numerion/kernels/radix_fast.h"
+#include "numerion/kernels/radix_split.h"
 #include "numerion/kernels/stop.h"
 
 namespace {
@@ -50,8 +50,9 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
       return status;
     }
     BigAlloc(num, 1);
-    bigarith::StoreNormalized(digits.size() > k::kFromDecimalFastDigits ? k::FromDecimalFast(digits)
-                                                                        : k::FromDecimal(digits),
+    bigarith::StoreNormalized(digits.size() > k::kFromDecimalSplitDigits
+                                  ? k::FromDecimalSplit(digits)
+                                  : k::FromDecimal(digits),
                               num);
     return status;
   } catch (const std::bad_alloc&) {
@@ -87,10 +88,10 @@ std::string BigToDecimal(BigNum& p) {
   if (p.Size < 1) return {};
   // p itself is never touched: its digits are read into limbs, short numbers on the stack.
   const size_t bytes = bigarith::UsedBytes(p);
-  if (bytes <= kernels::kToDecimalFastLimbs * kernels::kLimbBytes) {
-    Limb a[kernels::kToDecimalFastLimbs];
+  if (bytes <= kernels::kToDecimalSplitLimbs * kernels::kLimbBytes) {
+    Limb a[kernels::kToDecimalSplitLimbs];
     bigarith::LoadBytes(p.Digits.data(), bytes, a);
     return kernels::ToDecimal(std::span(a, kernels::LimbsForBytes(bytes)));
   }
-  return kernels::ToDecimalFast(bigarith::LoadLimbs(p));
+  return kernels::ToDecimalSplit(bigarith::LoadLimbs(p));
 }

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "numerion/kernels/hgcd.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace hd = bigarith::kernels::hgcd_detail;
-using kernel_testing::kSanitized;
-using kernel_testing::Limbs;
-using kernel_testing::Mpz;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
+using numerion_testing::Mpz;
 
 namespace {
 

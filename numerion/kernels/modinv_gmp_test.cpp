@@ -9,11 +9,11 @@
 
 #include "numerion/kernels/hgcd.h"
 #include "numerion/kernels/modinv.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::Limbs;
-using kernel_testing::Mpz;
+using numerion_testing::Limbs;
+using numerion_testing::Mpz;
 
 namespace {
 
@@ -230,7 +230,7 @@ TEST(ModInverseKernel, MatchesGmpAtManySizesAndShapes) {
     sizes.push_back(n);
   }
   // Long enough for quotients of thousands of limbs and several rounds of the half-gcd.
-  if (!kernel_testing::kSanitized) {
+  if (!numerion_testing::kSanitized) {
     sizes.push_back(6 * k::kHgcdThreshold);
     sizes.push_back(5000);
   }

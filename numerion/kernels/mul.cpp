@@ -70,7 +70,7 @@ void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb
     if (school) {
       longer ? MulSchoolbook(p, part, b) : MulSchoolbook(p, b, part);
     } else {
-      longer ? mul_detail::MulAny(p, part, b, ws) : mul_detail::MulAny(p, b, part, ws);
+      longer ? mul_detail::MulBySize(p, part, b, ws) : mul_detail::MulBySize(p, b, part, ws);
     }
   };
   const size_t first = std::min(step, na);
@@ -95,7 +95,7 @@ void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb
 
 namespace mul_detail {
 
-void MulAny(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
+void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
   if (nb < kMulKaratsubaThreshold) {
@@ -121,7 +121,7 @@ void MulAny(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
   }
 }
 
-void SqrAny(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
+void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
   if (n < kSqrKaratsubaThreshold) {
@@ -147,9 +147,9 @@ void MulLonger(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
   assert(!b.empty() && r.size() == a.size() + b.size());
   Scratch ws(ScratchLimbsFor(a.size()));
   if (square) {
-    SqrAny(r, a, ws);
+    SqrBySize(r, a, ws);
   } else {
-    MulAny(r, a, b, ws);
+    MulBySize(r, a, b, ws);
   }
 }
 

@@ -55,8 +55,8 @@ inline size_t ScratchLimbsFor(size_t n) {
 
 // The size dispatch above the basecase (mul.cpp), taking and giving back its work space in ws.
 // Needs a.size() >= b.size() >= 1 and r.size() == a.size() + b.size(), r overlapping neither.
-void MulAny(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
-void SqrAny(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
+void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
+void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 
 // Karatsuba (mul_karatsuba.cpp). Needs a.size() >= b.size() > (a.size() + 1) / 2, a.size() >= 2.
 void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);

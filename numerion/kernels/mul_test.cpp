@@ -8,12 +8,12 @@
 
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
 #include "numerion/kernels/tune.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::kSanitized;
-using kernel_testing::Limbs;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
 namespace d = bigarith::kernels::mul_detail;
 
 namespace {

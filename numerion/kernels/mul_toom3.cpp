@@ -107,11 +107,11 @@ void MulToom3(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> 
   ScratchFrame frame(ws);
   const Toom3Values va = Evaluate(a, k, ws), vb = Evaluate(b, k, ws);
   const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2), v2 = ws.Take(2 * k + 2);
-  MulAny(v1, va.at1, vb.at1, ws);
-  MulAny(vm1, va.atm1, vb.atm1, ws);
-  MulAny(v2, va.at2, vb.at2, ws);
-  MulAny(r.first(2 * k), a.first(k), b.first(k), ws);
-  MulAny(r.subspan(4 * k), a.subspan(2 * k), b.subspan(2 * k), ws);
+  MulBySize(v1, va.at1, vb.at1, ws);
+  MulBySize(vm1, va.atm1, vb.atm1, ws);
+  MulBySize(v2, va.at2, vb.at2, ws);
+  MulBySize(r.first(2 * k), a.first(k), b.first(k), ws);
+  MulBySize(r.subspan(4 * k), a.subspan(2 * k), b.subspan(2 * k), ws);
   Toom3Interpolate(r, k, v1, vm1, va.atm1_negative != vb.atm1_negative, v2, ws);
 }
 
@@ -122,11 +122,11 @@ void SqrToom3(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   ScratchFrame frame(ws);
   const Toom3Values va = Evaluate(a, k, ws);
   const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2), v2 = ws.Take(2 * k + 2);
-  SqrAny(v1, va.at1, ws);
-  SqrAny(vm1, va.atm1, ws);
-  SqrAny(v2, va.at2, ws);
-  SqrAny(r.first(2 * k), a.first(k), ws);
-  SqrAny(r.subspan(4 * k), a.subspan(2 * k), ws);
+  SqrBySize(v1, va.at1, ws);
+  SqrBySize(vm1, va.atm1, ws);
+  SqrBySize(v2, va.at2, ws);
+  SqrBySize(r.first(2 * k), a.first(k), ws);
+  SqrBySize(r.subspan(4 * k), a.subspan(2 * k), ws);
   Toom3Interpolate(r, k, v1, vm1, false, v2, ws);
 }
 

@@ -75,15 +75,15 @@ void MulToom42(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
   ScratchFrame frame(ws);
   const Toom3Values va = EvaluateFour(a, k, ws), vb = EvaluateTwo(b, k, ws);
   const std::span<Limb> v1 = ws.Take(2 * k + 2), vm1 = ws.Take(2 * k + 2), v2 = ws.Take(2 * k + 2);
-  MulAny(v1, va.at1, vb.at1, ws);
-  MulAny(vm1, va.atm1, vb.atm1, ws);
-  MulAny(v2, va.at2, vb.at2, ws);
-  MulAny(r.first(2 * k), a.first(k), b.first(k), ws);
+  MulBySize(v1, va.at1, vb.at1, ws);
+  MulBySize(vm1, va.atm1, vb.atm1, ws);
+  MulBySize(v2, va.at2, vb.at2, ws);
+  MulBySize(r.first(2 * k), a.first(k), b.first(k), ws);
   const std::span<const Limb> a3 = a.subspan(3 * k), b1 = b.subspan(k);
   if (a3.size() >= b1.size()) {
-    MulAny(r.subspan(4 * k), a3, b1, ws);
+    MulBySize(r.subspan(4 * k), a3, b1, ws);
   } else {
-    MulAny(r.subspan(4 * k), b1, a3, ws);
+    MulBySize(r.subspan(4 * k), b1, a3, ws);
   }
   Toom3Interpolate(r, k, v1, vm1, va.atm1_negative != vb.atm1_negative, v2, ws);
 }

@@ -23,12 +23,12 @@
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/pow.h"
 #include "numerion/kernels/powmod.h"
-#include "numerion/kernels/radix_fast.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/kernels/radix_split.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::Limbs;
-using kernel_testing::Mpz;
+using numerion_testing::Limbs;
+using numerion_testing::Mpz;
 
 namespace {
 
@@ -113,8 +113,8 @@ TEST_F(StopFlag, EveryLongLoopLooksAtTheFlag) {
          Limbs q(52), r(9);
          k::DivModSchoolbook(q, r, a, nine);
        }},
-      {"decimal printing levels", [&] { k::ToDecimalFast(Random(100, 16)); }},
-      {"decimal reading levels", [&] { k::FromDecimalFast(std::string(5000, '7')); }},
+      {"decimal printing levels", [&] { k::ToDecimalSplit(Random(100, 16)); }},
+      {"decimal reading levels", [&] { k::FromDecimalSplit(std::string(5000, '7')); }},
       {"inverse steps",
        [&] {
          const Limbs m = Odd(10, 17), a = Random(9, 18);
@@ -179,14 +179,14 @@ TEST_F(StopFlag, AStopAtAnyCheckLeavesTheCachesWhole) {
     k::StopAtCheck(n);
     bool stopped = false;
     try {
-      k::ToDecimalFast(x);
+      k::ToDecimalSplit(x);
     } catch (const k::Stopped&) {
       stopped = true;
     }
     k::ClearStop();
     // Whatever was cut short, the next conversion and the next reading are right.
-    ASSERT_EQ(k::ToDecimalFast(x), expected) << "after a stop at check " << n;
-    ASSERT_EQ(k::FromDecimalFast(expected), x) << "after a stop at check " << n;
+    ASSERT_EQ(k::ToDecimalSplit(x), expected) << "after a stop at check " << n;
+    ASSERT_EQ(k::FromDecimalSplit(expected), x) << "after a stop at check " << n;
     if (!stopped) break;
     ++stops;
   }

@@ -63,10 +63,10 @@ inline constexpr size_t kDivReciprocalWrapThreshold = 512;
 // remainder from a wrap-around product rather than the full product.
 inline constexpr size_t kDivBlockWrapThreshold = 300;
 
-// --- Decimal conversions (radix_fast.cpp; the record procedures switch at the same sizes).
+// --- Decimal conversions (radix_split.cpp; the record procedures switch at the same sizes).
 // Texts up to this many digits, and numbers up to this many limbs, go the one-limb way.
-inline constexpr size_t kFromDecimalFastDigits = 19 * 128;
-inline constexpr size_t kToDecimalFastLimbs = 32;
+inline constexpr size_t kFromDecimalSplitDigits = 19 * 128;
+inline constexpr size_t kToDecimalSplitLimbs = 32;
 // Powers of ten from this many limbs on divide by a reciprocal kept with them.
 inline constexpr size_t kToDecimalReciprocalLimbs = 500;
 
