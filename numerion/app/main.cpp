@@ -1,10 +1,9 @@
-#include "numerion/app/Form1.h"
-#include "toolkit/CommandLine.h"
-#include "toolkit/Toolkit.h"
-
 #include <chrono>
 
+#include "numerion/app/Form1.h"
 #include "toolkit/Busy.h"
+#include "toolkit/CommandLine.h"
+#include "toolkit/Toolkit.h"
 
 int main(int argc, char** argv) {
   // Answered before the application object exists, so no display is needed for them.

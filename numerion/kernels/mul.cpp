@@ -98,6 +98,9 @@ namespace mul_detail {
 void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  // Each level of the splittings ends in linear passes over its pieces: long ones for the
+  // longest products, so every level looks at the stop flag.
+  CheckStop();
   if (nb < kMulKaratsubaThreshold) {
     if (na <= 2 * kRowLimbs) {
       MulSchoolbook(r, a, b);
@@ -124,6 +127,7 @@ void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
 void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
+  CheckStop();
   if (n < kSqrKaratsubaThreshold) {
     SqrSchoolbook(r, a);
   } else if (n >= kSqrNttThreshold && 2 * n <= kNttMaxProductLimbs) {

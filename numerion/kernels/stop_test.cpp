@@ -55,6 +55,7 @@ class StopFlag : public ::testing::Test {
 struct LoopCase {
   const char* loop;
   std::function<void()> run;
+  uint64_t checks_before = 0;  // checks on the way to the loop's own
 };
 
 TEST_F(StopFlag, EveryLongLoopLooksAtTheFlag) {
@@ -89,7 +90,8 @@ TEST_F(StopFlag, EveryLongLoopLooksAtTheFlag) {
          const Limbs a = Random(100000, 9), b = Random(10, 10);
          Limbs r(100010);
          k::Mul(r, a, b);
-       }},
+       },
+       1},  // the product's entry
       {"division by one limb",
        [&] {
          const Limbs a = Random(10000, 11);
@@ -126,9 +128,9 @@ TEST_F(StopFlag, EveryLongLoopLooksAtTheFlag) {
     SCOPED_TRACE(c.loop);
     k::ClearStop();
     EXPECT_NO_THROW(c.run());
-    k::RequestStop();
-    EXPECT_TRUE(k::StopRequested());
+    k::StopAtCheck(c.checks_before + 1);
     EXPECT_THROW(c.run(), k::Stopped);
+    EXPECT_TRUE(k::StopRequested());
     k::ClearStop();
   }
 }
