@@ -1,5 +1,6 @@
 // The strong-pseudoprime test with random two-byte bases.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <optional>
 
@@ -9,6 +10,8 @@
 #include "numerion/kernels/powmod.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/thread_pool.h"
+#include "numerion/kernels/thread_thresholds.h"
 
 using bigarith::Limb;
 namespace kernels = bigarith::kernels;
@@ -63,9 +66,32 @@ bool IsProbablePrime(const BigNum& n, int32_t trials) {
   }
   std::vector<Limb> one(k, 0);
   one[0] = 1;
+
+  // Long operands: every base drawn first, in order, then the trials side by side. The bases,
+  // and so the generator's state afterwards, do not depend on how many threads ran them.
+  if (k >= kernels::kPrimeThreadedLimbs && mont && trials > 1) {
+    std::vector<Limb> bases(static_cast<size_t>(trials));
+    for (Limb& b : bases) b = DrawBase(modulus);
+    std::atomic<bool> composite{false};
+    kernels::threads::ParallelFor(bases.size(), [&](size_t t) {
+      if (composite.load(std::memory_order_relaxed)) return;  // the verdict is known
+      std::vector<Limb> y(k), work(2 * k);
+      kernels::PowModSmallBaseMont(*mont, y, bases[t], q);
+      for (size_t j = 0; j < s; ++j) {
+        if (Equal(y, minus_one_mont)) return;
+        if (Equal(y, one_mont)) {
+          if (j > 0) composite = true;
+          return;
+        }
+        if (j + 1 < s) mont->Sqr(y, y, work);
+      }
+      composite = true;
+    });
+    return !composite;
+  }
+
   std::vector<Limb> x(k);
   std::vector<Limb> scratch(2 * k);
-
   for (int32_t trial = 0; trial < trials; ++trial) {
     const Limb base = DrawBase(modulus);
     if (!mont) {

@@ -136,6 +136,17 @@ struct Job {
   }
 };
 
+// About 20 microseconds of waiting for work before a worker sleeps.
+constexpr int kSpins = 4000;
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 // The workers take any job with pieces left, the latest first (nested jobs come after the ones
 // they serve). A caller waiting for its job helps only with the jobs under it: a thread never
 // runs unrelated work in the middle of its own, which may hold caches of that thread.
@@ -156,8 +167,8 @@ class Pool {
     for (Job* a = job.parent; a != nullptr; a = a->parent) {
       if (a->waiting) a->wake.notify_one();
     }
-    const size_t idle = workers_ - busy_;
-    for (size_t i = 0; i + 1 < job.n && i < idle; ++i) wake_.notify_one();
+    pushed_.fetch_add(1, std::memory_order_release);
+    for (size_t i = 0; i + 1 < job.n && i < sleeping_; ++i) wake_.notify_one();
     lock.unlock();
     size_t ran = job.Work(mutex_);
     lock.lock();
@@ -204,8 +215,24 @@ class Pool {
     t_worker = true;
     std::unique_lock lock(mutex_);
     while (true) {
-      Job* job = nullptr;
-      wake_.wait(lock, [&] { return (job = Pick()) != nullptr; });
+      Job* job = Pick();
+      if (job == nullptr) {
+        // Jobs come in quick succession during a long product: a short wait for the next one
+        // without sleeping saves waking up, which takes longer than many a piece.
+        const uint64_t seen = pushed_.load(std::memory_order_acquire);
+        lock.unlock();
+        for (int spin = 0; spin < kSpins && pushed_.load(std::memory_order_acquire) == seen;
+             ++spin) {
+          Pause();
+        }
+        lock.lock();
+        job = Pick();
+      }
+      if (job == nullptr) {
+        ++sleeping_;
+        wake_.wait(lock, [&] { return (job = Pick()) != nullptr; });
+        --sleeping_;
+      }
       ++job->helpers;
       ++busy_;
       lock.unlock();
@@ -221,6 +248,8 @@ class Pool {
   std::vector<Job*> jobs_;
   size_t workers_ = 0;
   size_t busy_ = 0;
+  size_t sleeping_ = 0;
+  std::atomic<uint64_t> pushed_{0};  // jobs so far
 };
 
 // Never destroyed: detached workers wait on it to the end of the process.

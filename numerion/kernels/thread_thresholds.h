@@ -7,7 +7,7 @@
 namespace bigarith::kernels {
 
 // Transform products (and wrap-around products) of at least this many limbs in all.
-inline constexpr size_t kNttThreadedLimbs = size_t{1} << 14;
+inline constexpr size_t kNttThreadedLimbs = size_t{1} << 15;
 
 // Decimal output and input: halves of at least this many limbs are converted side by side.
 inline constexpr size_t kRadixThreadedLimbs = size_t{1} << 13;
