@@ -470,10 +470,24 @@ Buffer ConvolveCyclicParallel(std::span<const Limb> a, std::span<const Limb> b, 
   return std::move(fa);
 }
 
-// The three primes' convolutions side by side, each on the pool too. The transforms and the
-// buffers are made here, on the calling thread, whose caches they come from and go back to.
+// The three primes' convolutions, each on the pool, and side by side up to a length: beyond it
+// one after the other, since each transform has tables of its own (up to 24 bytes a point) and
+// there are points enough in one to keep every thread busy. The transforms and the buffers are
+// made here, on the calling thread, whose caches they come from and go back to.
+constexpr size_t kPrimesSideBySide = size_t{1} << 20;
+
 template <typename Convolve>
 void ConvolveThree(Buffer* res, size_t n, bool square, size_t out_limbs, Convolve convolve) {
+  if (n > kPrimesSideBySide) {
+    for (int i = 0; i < 3; ++i) {
+      const Transform tr(i, n);
+      Buffer fa = Take(n), fb, out;
+      if (!square) fb = Take(n);
+      if (out_limbs != 0) out = Take(out_limbs);
+      res[i] = convolve(tr, fa, fb, out);
+    }
+    return;
+  }
   const Transform t0(0, n), t1(1, n), t2(2, n);
   const Transform* tr[3] = {&t0, &t1, &t2};
   Buffer fa[3], fb[3], out[3];

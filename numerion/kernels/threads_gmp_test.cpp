@@ -166,7 +166,7 @@ TEST(ThreadedProducts, WrapAroundAroundTheThreshold) {
 // Division on threaded products (Newton's reciprocal and the wrap-around remainders).
 TEST(ThreadedProducts, Division) {
   std::mt19937_64 rng(33);
-  const size_t nb = kSanitized ? 9000 : 30000;
+  const size_t nb = kSanitized ? 20000 : 40000;  // products beyond the threshold
   const Limbs a = Random(2 * nb + 17, rng), b = Random(nb, rng);
   Limbs wq(a.size() - b.size() + 1), wr(b.size());
   mpn_tdiv_qr(M(wq), M(wr), 0, M(a), static_cast<mp_size_t>(a.size()), M(b),
