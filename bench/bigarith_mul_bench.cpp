@@ -7,6 +7,7 @@
 
 #include "numerion/BigArith.h"
 #include "numerion/Utilita.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace {
 
@@ -20,24 +21,7 @@ BigNum RandomNum(size_t bytes, uint32_t seed, bool odd = false) {
   return n;
 }
 
-struct Mpz {
-  mpz_t z;
-  explicit Mpz(const BigNum& n) {
-    mpz_init(z);
-    mpz_import(z, static_cast<size_t>(n.Size), -1, 1, 0, 0, n.Digits.data());
-  }
-  Mpz() { mpz_init(z); }
-  ~Mpz() { mpz_clear(z); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-};
-
-BigNum FromMpz(const mpz_t z) {
-  BigNum n;
-  BigAlloc(n, static_cast<int32_t>((mpz_sizeinbase(z, 2) + 7) / 8));
-  mpz_export(n.Digits.data(), nullptr, -1, 1, 0, 0, z);
-  return n;
-}
+using numerion_testing::Mpz;
 
 void ProductSizes(benchmark::internal::Benchmark* b) {
   for (int64_t bytes : {64, 512, 4096, 32768}) b->Arg(bytes);
@@ -153,7 +137,7 @@ void PrimeSizes(benchmark::internal::Benchmark* b) {
 BigNum PrimeOf(int64_t bits) {
   Mpz p(RandomNum(static_cast<size_t>(bits / 8), 9));
   mpz_nextprime(p.z, p.z);
-  return FromMpz(p.z);
+  return p.Record();
 }
 
 void BM_IsProbablePrime(benchmark::State& state) {

@@ -21,12 +21,12 @@
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace dd = bigarith::kernels::div_detail;
-using kernel_testing::Limbs;
-using kernel_testing::M;
+using numerion_testing::Limbs;
+using numerion_testing::M;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// MulFast and SqrFast beside GMP's mpn_mul and mpn_sqr on the same limbs, by decimal size; and
+// Mul and Sqr beside GMP's mpn_mul and mpn_sqr on the same limbs, by decimal size; and
 // the algorithms one by one at limb sizes (the Tune benchmarks) for placing the thresholds.
 //   fastmul_bench --benchmark_filter='Digits'   the comparison with GMP
 //   fastmul_bench --benchmark_filter='Decimal'  decimal conversions: fast, one limb a step, GMP
@@ -10,16 +10,16 @@
 #include <random>
 #include <vector>
 
-#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/radix.h"
-#include "numerion/kernels/radix_fast.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/kernels/radix_split.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace d = bigarith::kernels::mul_detail;
-using kernel_testing::Limbs;
-using kernel_testing::M;
+using numerion_testing::Limbs;
+using numerion_testing::M;
 
 namespace {
 
@@ -50,7 +50,7 @@ void BM_DigitsMul(benchmark::State& state) {
     if constexpr (gmp) {
       mpn_mul(M(r), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
     } else {
-      k::MulFast(r, a, b);
+      k::Mul(r, a, b);
     }
     benchmark::DoNotOptimize(r.data());
     benchmark::ClobberMemory();
@@ -70,7 +70,7 @@ void BM_DigitsSqr(benchmark::State& state) {
     if constexpr (gmp) {
       mpn_sqr(M(r), M(a), static_cast<mp_size_t>(n));
     } else {
-      k::SqrFast(r, a);
+      k::Sqr(r, a);
     }
     benchmark::DoNotOptimize(r.data());
     benchmark::ClobberMemory();
@@ -94,7 +94,7 @@ void BM_DecimalIn(benchmark::State& state) {
   mpz_init(z);
   for (auto _ : state) {
     if (state.range(0) == 0) {
-      benchmark::DoNotOptimize(k::FromDecimalFast(text));
+      benchmark::DoNotOptimize(k::FromDecimalSplit(text));
     } else if (state.range(0) == 1) {
       benchmark::DoNotOptimize(k::FromDecimal(text));
     } else {
@@ -114,7 +114,7 @@ void BM_DecimalOut(benchmark::State& state) {
   std::string buf(state.range(1) + 30, '\0');
   for (auto _ : state) {
     if (state.range(0) == 0) {
-      benchmark::DoNotOptimize(k::ToDecimalFast(a));
+      benchmark::DoNotOptimize(k::ToDecimalSplit(a));
     } else if (state.range(0) == 1) {
       Limbs copy = a;
       benchmark::DoNotOptimize(k::ToDecimal(copy));
@@ -210,7 +210,7 @@ void BM_TuneUnbalanced(benchmark::State& state) {
     } else if (algo == kGmp) {
       mpn_mul(M(r), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
     } else {
-      k::MulFast(r, a, b);
+      k::Mul(r, a, b);
     }
     benchmark::DoNotOptimize(r.data());
     benchmark::ClobberMemory();

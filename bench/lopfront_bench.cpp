@@ -14,32 +14,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/Programs.h"
+#include "testing/ScratchFiles.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr std::size_t kFileBytes = std::size_t{1} << 30;
 
-// A scratch folder for one benchmark, removed with its content afterwards.
-class ScratchDir {
- public:
-  ScratchDir() {
-    const char* base = std::getenv("LOPFRONT_BENCH_DIR");
-    std::string tmpl =
-        ((base != nullptr && *base != '\0') ? fs::path(base) : fs::temp_directory_path()) /
-        "lopfront-bench-XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// A scratch folder for one benchmark in LOPFRONT_BENCH_DIR, or in the system's temporary folder.
+kit::testing::ScratchDir bench_dir() {
+  const char* base = std::getenv("LOPFRONT_BENCH_DIR");
+  return kit::testing::ScratchDir(base != nullptr && *base != '\0' ? fs::path(base)
+                                                                   : fs::temp_directory_path());
+}
 
 // Writes the 1 GiB file afresh and reads it back once so that it is in the page cache.
 void make_file(const fs::path& file) {
@@ -70,7 +59,7 @@ int run_and_wait(const std::vector<std::string>& args) {
 }
 
 void BM_Lopfront(benchmark::State& state) {
-  const ScratchDir scratch;
+  const auto scratch = bench_dir();
   const fs::path& dir = scratch.path();
   const fs::path file = dir / "big.bin";
   for (auto _ : state) {
@@ -79,14 +68,14 @@ void BM_Lopfront(benchmark::State& state) {
     state.ResumeTiming();
     // Lopfront works through LOPFRONT.TMP in the current directory: start it there.
     if (run_and_wait({"/bin/sh", "-c", "cd \"$0\" && exec \"$1\" big.bin 1", dir.string(),
-                      LOPFRONT_BINARY}) != 0)
+                      kit::testing::BuiltProgram("Lopfront").string()}) != 0)
       state.SkipWithError("Lopfront failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 
 void BM_TailAndMove(benchmark::State& state) {
-  const ScratchDir scratch;
+  const auto scratch = bench_dir();
   const fs::path& dir = scratch.path();
   const fs::path file = dir / "big.bin";
   for (auto _ : state) {

@@ -10,25 +10,14 @@
 #include <vector>
 
 #include "numerion/kernels/modinv.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 using Limbs = std::vector<k::Limb>;
 
 namespace {
 
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  ~Mpz() { mpz_clear(z); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-};
-
-Limbs Export(const mpz_t z, size_t n) {
-  Limbs v(n, 0);
-  mpz_export(v.data(), nullptr, -1, 8, 0, 0, z);
-  return v;
-}
+using numerion_testing::Mpz;
 
 // A modulus of `bits` bits (its top bit set) and an invertible operand below it.
 struct Operands {
@@ -50,8 +39,8 @@ struct Operands {
     } while (mpz_cmp_ui(g.z, 1) != 0);
     gmp_randclear(state);
     n = mpz_size(m.z);
-    ma = Export(m.z, n);
-    aa = Export(a.z, n);
+    ma = m.Get(n);
+    aa = a.Get(n);
   }
   Mpz m, a;
   size_t n = 0;
@@ -76,7 +65,7 @@ void Run(benchmark::State& state, size_t bits) {
   }
   if constexpr (!gmp) {
     mpz_invert(zx.z, op.a.z, op.m.z);
-    if (x != Export(zx.z, op.n)) state.SkipWithError("differs from GMP");
+    if (x != zx.Get(op.n)) state.SkipWithError("differs from GMP");
   }
 }
 

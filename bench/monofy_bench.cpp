@@ -1,5 +1,7 @@
 // Wall time of the monofy binary on a 1 GiB input held in the page cache, next to cp of the
-// same file: the copy reads all of it and writes half, so cp is the floor to compare with.
+// same file: the copy reads all of it and writes half, so cp is the floor to compare with. The
+// "replace" runs find the output of the previous run in place: the new data goes to a temporary
+// that is synced to the disk and renamed over it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -54,11 +56,15 @@ void make_input() {
   spawn({"cat", input().string()});
 }
 
-void run_timed(benchmark::State& state, std::vector<std::string> args, const fs::path& output) {
+void run_timed(benchmark::State& state, std::vector<std::string> args, const fs::path& output,
+               bool replace = false) {
+  if (replace && spawn(args) != 0) state.SkipWithError("command failed");
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove(output);
-    state.ResumeTiming();
+    if (!replace) {
+      state.PauseTiming();
+      fs::remove(output);
+      state.ResumeTiming();
+    }
     if (spawn(args) != 0) state.SkipWithError("command failed");
   }
   fs::remove(output);
@@ -73,6 +79,10 @@ void BM_monofy(benchmark::State& state, const char* option) {
   run_timed(state, {MONOFY_BINARY, input().string(), option}, g_dir / "_ong.wav");
 }
 
+void BM_monofy_replace(benchmark::State& state, const char* option) {
+  run_timed(state, {MONOFY_BINARY, input().string(), option}, g_dir / "_ong.wav", true);
+}
+
 BENCHMARK(BM_cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_monofy, mix, "-mix")
     ->Unit(benchmark::kMillisecond)
@@ -83,6 +93,10 @@ BENCHMARK_CAPTURE(BM_monofy, left, "-l")
     ->UseRealTime()
     ->Iterations(5);
 BENCHMARK_CAPTURE(BM_monofy, right, "-r")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_monofy_replace, mix, "-mix")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

@@ -23,32 +23,13 @@
 #include "numerion/BigArith.h"
 #include "numerion/Utilita.h"
 #include "numerion/kernels/powmod.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  ~Mpz() { mpz_clear(z); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-};
-
-void ToNum(const mpz_t z, BigNum& n) {
-  size_t count = 0;
-  n.Digits.assign((mpz_sizeinbase(z, 2) + 7) / 8 + 1, 0);
-  mpz_export(n.Digits.data(), &count, -1, 1, 0, 0, z);
-  n.Digits.resize(std::max<size_t>(count, 1));
-  n.Size = static_cast<int32_t>(n.Digits.size());
-}
-
-bool Same(const BigNum& n, const mpz_t z) {
-  Mpz m;
-  mpz_import(m.z, static_cast<size_t>(n.Size), -1, 1, 0, 0, n.Digits.data());
-  return mpz_cmp(m.z, z) == 0;
-}
+using numerion_testing::Mpz;
 
 std::mt19937_64 rng(20261221);
 
@@ -94,12 +75,12 @@ void PowerRow(size_t bits) {
   RandomBits(bits, true, m.z);
   mpz_mod(a.z, a.z, m.z);
   BigNum na, ne, nm, nd;
-  ToNum(a.z, na);
-  ToNum(e.z, ne);
-  ToNum(m.z, nm);
+  na = a.Record();
+  ne = e.Record();
+  nm = m.Record();
   Row(
       "modular power", std::to_string(bits) + " bits", [&] { BigPowMod(na, ne, nm, nd); },
-      [&] { mpz_powm(d.z, a.z, e.z, m.z); }, [&] { return Same(nd, d.z); });
+      [&] { mpz_powm(d.z, a.z, e.z, m.z); }, [&] { return d.Same(nd); });
 }
 
 void PrimalityRow(size_t bits) {
@@ -107,7 +88,7 @@ void PrimalityRow(size_t bits) {
   RandomBits(bits, true, seed.z);
   mpz_nextprime(p.z, seed.z);
   BigNum np;
-  ToNum(p.z, np);
+  np = p.Record();
   bool ours = false;
   int gmp = 0;
   Row(

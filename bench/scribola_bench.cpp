@@ -1,4 +1,4 @@
-// Cost of opening a large file: splitting it into lines, and making its bytes safe for the box.
+// Cost of opening and saving a large file: its line breaks, and making its bytes safe for the box.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,12 +16,21 @@ std::string SampleFile(bool accented) {
   return file;
 }
 
-void BM_TextFromFileBytes(benchmark::State& state) {
+void BM_WithFinalLineBreak(benchmark::State& state) {
   std::string file = SampleFile(false);
-  for (auto _ : state) benchmark::DoNotOptimize(scribola::TextFromFileBytes(file));
+  file.pop_back();
+  for (auto _ : state) benchmark::DoNotOptimize(scribola::WithFinalLineBreak(file));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
-BENCHMARK(BM_TextFromFileBytes);
+BENCHMARK(BM_WithFinalLineBreak);
+
+// An edited Linux file on its way back to disk: every CR LF the box gives becomes LF.
+void BM_WithLineBreaks(benchmark::State& state) {
+  std::string file = SampleFile(false);
+  for (auto _ : state) benchmark::DoNotOptimize(scribola::WithLineBreaks(file, "\n"));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+BENCHMARK(BM_WithLineBreaks);
 
 void BM_BoxFromBytes(benchmark::State& state) {
   std::string file = SampleFile(state.range(0) != 0);

@@ -24,33 +24,13 @@
 #include "numerion/BigArith.h"
 #include "numerion/Utilita.h"
 #include "numerion/kernels/thread_pool.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Mpz {
-  mpz_t z;
-  Mpz() { mpz_init(z); }
-  ~Mpz() { mpz_clear(z); }
-  Mpz(const Mpz&) = delete;
-  Mpz& operator=(const Mpz&) = delete;
-};
-
-void ToMpz(const BigNum& n, mpz_t z) {
-  mpz_import(z, static_cast<size_t>(n.Size), -1, 1, 0, 0, n.Digits.data());
-}
-
-bool Same(const BigNum& n, const mpz_t z) {
-  Mpz m;
-  ToMpz(n, m.z);
-  return mpz_cmp(m.z, z) == 0;
-}
-
-std::string GmpDecimal(const mpz_t z) {
-  std::unique_ptr<char, void (*)(void*)> s(mpz_get_str(nullptr, 10, z), free);
-  return s.get();
-}
+using numerion_testing::Mpz;
 
 // The same value as a record and as a GMP integer.
 struct Operand {
@@ -82,7 +62,7 @@ void RandomBits(size_t bits, bool odd, Operand& op) {
   }
   mpz_setbit(z.z, bits - 1);
   if (odd) mpz_setbit(z.z, 0);
-  FromText(GmpDecimal(z.z), op);
+  FromText(numerion_testing::Decimal(z.z), op);
 }
 
 using bench_timing::Seconds;
@@ -155,24 +135,24 @@ void DigitRows(size_t d, bool big = false) {
   std::vector<char> buf(d + 2);
   Row(
       "product", size, [&] { BigMul(a.num, b.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, b.gmp.z); },
-      [&] { return Same(p, zp.z); });
+      [&] { return zp.Same(p); });
   if (!big)
     Row(
         "product 1:10", size, [&] { BigMul(a.num, small.num, p); },
-        [&] { mpz_mul(zp.z, a.gmp.z, small.gmp.z); }, [&] { return Same(p, zp.z); });
+        [&] { mpz_mul(zp.z, a.gmp.z, small.gmp.z); }, [&] { return zp.Same(p); });
   Row(
       "square", size, [&] { BigMul(a.num, a.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, a.gmp.z); },
-      [&] { return Same(p, zp.z); });
+      [&] { return zp.Same(p); });
   Row(
       "quotient+remainder 2n/n", size, [&] { BigDivMod(wide.num, a.num, q, r); },
       [&] { mpz_tdiv_qr(zq.z, zr.z, wide.gmp.z, a.gmp.z); },
-      [&] { return Same(q, zq.z) && Same(r, zr.z); });
+      [&] { return zq.Same(q) && zr.Same(r); });
   Row(
       "decimal output", size, [&] { text = BigToDecimal(a.num); },
       [&] { mpz_get_str(buf.data(), 10, a.gmp.z); }, [&] { return text == a.text; });
   Row(
       "decimal input", size, [&] { BigFromDecimal(a.text, p); },
-      [&] { mpz_set_str(zp.z, a.text.c_str(), 10); }, [&] { return Same(p, a.gmp.z); });
+      [&] { mpz_set_str(zp.z, a.text.c_str(), 10); }, [&] { return a.gmp.Same(p); });
 }
 
 void ModularRows() {
@@ -185,19 +165,19 @@ void ModularRows() {
     Mpz zd;
     Row(
         "modular power", std::to_string(bits) + " bits", [&] { BigPowMod(a.num, e.num, m.num, d); },
-        [&] { mpz_powm(zd.z, a.gmp.z, e.gmp.z, m.gmp.z); }, [&] { return Same(d, zd.z); });
+        [&] { mpz_powm(zd.z, a.gmp.z, e.gmp.z, m.gmp.z); }, [&] { return zd.Same(d); });
   }
   Operand seed, prime, a;
   RandomBits(2048, true, seed);
   Mpz z;
   mpz_nextprime(z.z, seed.gmp.z);
-  FromText(GmpDecimal(z.z), prime);
+  FromText(numerion_testing::Decimal(z.z), prime);
   RandomBits(2040, false, a);
   BigNum x;
   Mpz zx;
   Row(
       "inverse", "2048 bits", [&] { BigModInverse(a.num, prime.num, x); },
-      [&] { mpz_invert(zx.z, a.gmp.z, prime.gmp.z); }, [&] { return Same(x, zx.z); });
+      [&] { mpz_invert(zx.z, a.gmp.z, prime.gmp.z); }, [&] { return zx.Same(x); });
   // GMP's test with 5 runs its own probable-prime test; ours is five strong-pseudoprime trials.
   bool ours = false;
   int gmp = 0;
@@ -215,7 +195,7 @@ void PowerRows() {
   Mpz zc;
   Row(
       "C = A^B", "2^10,000,000", [&] { BigPow(two.num, e.num, c); },
-      [&] { mpz_pow_ui(zc.z, two.gmp.z, 10'000'000); }, [&] { return Same(c, zc.z); });
+      [&] { mpz_pow_ui(zc.z, two.gmp.z, 10'000'000); }, [&] { return zc.Same(c); });
   if (c.Size < 1) BigPow(two.num, e.num, c);
   mpz_ui_pow_ui(zc.z, 2, 10'000'000);
   std::string text;
@@ -248,7 +228,7 @@ void CurveRows() {
       t = std::min(t, Seconds([&] { BigMul(a.num, b.num, p); }));
     if (n == 1) one = t;
     std::printf("%8zu %11s %9.2f %8.2f%s\n", n, Time(t).c_str(), one / t, gmp / t,
-                Same(p, zp.z) ? "" : "   RESULT DIFFERS FROM GMP");
+                zp.Same(p) ? "" : "   RESULT DIFFERS FROM GMP");
     std::fflush(stdout);
   }
 }

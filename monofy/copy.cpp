@@ -63,9 +63,9 @@ void copy_mix(File& in, File& out, std::uint64_t max_data) {
 }
 
 // One sample per frame; "left" starts on the second sample of the first frame.
-void copy_channel(std::string_view word, File& in, File& out, std::FILE* console,
+void copy_channel(std::string_view word, File& in, File& out, Console& console,
                   std::uint64_t max_data) {
-  std::fputs("\nRicopia", console);
+  console.say("\nRicopia");
   copy_from<4, 2>(word == "right" ? kHeaderBytes : kHeaderBytes + 2, in, out, max_data);
 }
 

@@ -35,11 +35,11 @@ std::array<unsigned char, kHeaderBytes> wav_header(std::uint32_t data_bytes) {
   return h;
 }
 
-void rewrite_header(File& out, std::FILE* console) {
+void rewrite_header(File& out, Console& console) {
   std::uint64_t end = out.seek_end();
   std::uint64_t data = end > kHeaderBytes ? end - kHeaderBytes : 0;
   if (data > kMaxDataBytes) throw Failure("\nDati troppo grandi per un file WAV: " + out.name());
-  std::fputs("\nWriting header", console);
+  console.say("\nWriting header");
   auto header = wav_header(static_cast<std::uint32_t>(data));
   out.seek(0);
   out.write_all(header.data(), header.size());

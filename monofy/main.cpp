@@ -1,7 +1,6 @@
 #include <langinfo.h>
 
 #include <clocale>
-#include <cstdio>
 #include <cstring>
 
 #include "monofy/monofy.h"
@@ -10,7 +9,5 @@ int main(int argc, char** argv) {
   // Only the character set matters: it decides how the banner's blocks are encoded.
   std::setlocale(LC_CTYPE, "");
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  int status = monofy::run(argc, argv, stdout, utf8);
-  std::fflush(stdout);
-  return status;
+  return monofy::run(argc, argv, stdout, stderr, utf8);
 }

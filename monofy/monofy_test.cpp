@@ -1,73 +1,53 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "monofy/monofy.h"
+#include "testing/ScratchFiles.h"
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+namespace kt = kit::testing;
+using Bytes = std::string;
 
 namespace {
 
-// A fresh directory per test, removed afterwards.
+// A fresh scratch folder per test.
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "monofy_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  kt::ScratchDir dir_;
 };
 
-void write_file(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes read_file(const fs::path& path) {
-  Bytes bytes(fs::file_size(path));
-  std::ifstream(path, std::ios::binary)
-      .read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
+template <std::size_t N>
+Bytes bytes_of(const std::array<unsigned char, N>& a) {
+  return Bytes(a.begin(), a.end());
 }
 
 // Input header bytes that must never reach the output.
 Bytes with_header(const Bytes& data) {
-  Bytes file(monofy::kHeaderBytes, 0xEE);
-  file.insert(file.end(), data.begin(), data.end());
-  return file;
+  return Bytes(monofy::kHeaderBytes, '\xEE') + data;
 }
 
 // Sample k of the input is the pair {k, 0x80 + k}; frame f holds samples 2f and 2f+1.
 Bytes samples(std::initializer_list<int> indices) {
   Bytes out;
   for (int k : indices) {
-    out.push_back(static_cast<unsigned char>(k));
-    out.push_back(static_cast<unsigned char>(0x80 + k));
+    out += static_cast<char>(k);
+    out += static_cast<char>(0x80 + k);
   }
   return out;
 }
 
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// Runs the program on dir/song.wav; returns the console text and leaves dir/_ong.wav.
+// Runs the program on `input`; returns its status and what it wrote to standard error.
 struct Outcome {
   int status;
-  std::string console;
+  std::string err;
 };
 
 Outcome convert(const fs::path& input, const char* option) {
@@ -76,12 +56,14 @@ Outcome convert(const fs::path& input, const char* option) {
   if (option) argv.push_back(option);
   char* text = nullptr;
   std::size_t size = 0;
-  std::FILE* console = ::open_memstream(&text, &size);
-  int status = monofy::run(static_cast<int>(argv.size()), argv.data(), console, true);
-  std::fclose(console);
-  std::string out(text, size);
+  std::FILE* null = std::fopen("/dev/null", "w");
+  std::FILE* err = ::open_memstream(&text, &size);
+  int status = monofy::run(static_cast<int>(argv.size()), argv.data(), null, err, true);
+  std::fclose(err);
+  std::fclose(null);
+  Outcome outcome{status, std::string(text, size)};
   std::free(text);
-  return {status, out};
+  return outcome;
 }
 
 struct ModeCase {
@@ -99,13 +81,13 @@ TEST_F(TempDir, ModesKeepTheRightBytesAndHeaderDescribesThem) {
       {"1 frame", with_header(samples({0, 1})), samples({0, 1}), samples({0}), samples({1})},
       {"partial frame", with_header(samples({0, 1, 2, 3, 4})), samples({0, 1, 4}),
        samples({0, 2, 4}), samples({1, 3})},
-      {"trailing byte", with_header(samples({0, 1, 2, 3}) + Bytes{0x77}), samples({0, 1}),
+      {"trailing byte", with_header(samples({0, 1, 2, 3}) + Bytes("\x77")), samples({0, 1}),
        samples({0, 2}), samples({1, 3})},
-      {"sample and a half", with_header(samples({0, 1, 2, 3, 4, 5, 6}) + Bytes{0x77}),
+      {"sample and a half", with_header(samples({0, 1, 2, 3, 4, 5, 6}) + Bytes("\x77")),
        samples({0, 1, 4, 5}), samples({0, 2, 4, 6}), samples({1, 3, 5})},
-      {"lone byte", with_header(Bytes{0x77}), {}, {}, {}},
+      {"lone byte", with_header(Bytes("\x77")), {}, {}, {}},
       {"no data", with_header({}), {}, {}, {}},
-      {"short of a header", Bytes(10, 0xEE), {}, {}, {}},
+      {"short of a header", Bytes(10, '\xEE'), {}, {}, {}},
       {"empty", {}, {}, {}, {}},
   };
   for (const ModeCase& c : cases) {
@@ -118,13 +100,13 @@ TEST_F(TempDir, ModesKeepTheRightBytesAndHeaderDescribesThem) {
          {Run{nullptr, monofy::Mode::mix, c.mix}, Run{"-r", monofy::Mode::right, c.right},
           Run{"-l", monofy::Mode::left, c.left}}) {
       SCOPED_TRACE(std::string(c.fixture) + " " + (r.option ? r.option : "(mix)"));
-      write_file(dir_ / "song.wav", c.input);
+      kt::WriteBytes(dir_ / "song.wav", c.input);
       Outcome outcome = convert(dir_ / "song.wav", r.option);
-      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
       auto header = monofy::wav_header(static_cast<std::uint32_t>(r.data.size()));
-      Bytes expected = Bytes(header.begin(), header.end()) + r.data;
-      EXPECT_EQ(read_file(dir_ / "_ong.wav"), expected);
-      EXPECT_EQ(read_file(dir_ / "song.wav"), c.input);
+      Bytes expected = bytes_of(header) + r.data;
+      EXPECT_EQ(kt::ReadBytes(dir_ / "_ong.wav"), expected);
+      EXPECT_EQ(kt::ReadBytes(dir_ / "song.wav"), c.input);
       EXPECT_EQ(monofy::mono_data_bytes(r.mode, c.input.size()), r.data.size());
     }
   }
@@ -149,11 +131,9 @@ Bytes reference_copy(const Bytes& file, std::size_t start, int keep, int skip) {
 TEST_F(TempDir, ChunkBoundariesMatchSampleAtATimeCopy) {
   const std::size_t k = monofy::kChunkBytes;
   for (std::size_t data_size : {k - 1, k, k + 1, k + 2, k + 3, k + 6, k + 7, 2 * k + 5}) {
-    Bytes file(monofy::kHeaderBytes + data_size);
-    // Every byte differs from its neighbours, so a sample from the wrong place shows.
-    for (std::size_t i = 0; i < file.size(); ++i)
-      file[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
-    write_file(dir_ / "song.wav", file);
+    // Bytes that differ from place to place, so a sample from the wrong place shows.
+    const Bytes file = kt::PatternBytes(monofy::kHeaderBytes + data_size);
+    kt::WriteBytes(dir_ / "song.wav", file);
     struct Run {
       const char* option;
       std::size_t start;
@@ -161,8 +141,9 @@ TEST_F(TempDir, ChunkBoundariesMatchSampleAtATimeCopy) {
     };
     for (const Run& r : {Run{"-mix", 44, 2, 2}, Run{"-r", 44, 1, 1}, Run{"-l", 46, 1, 1}}) {
       SCOPED_TRACE(std::to_string(data_size) + " " + r.option);
-      ASSERT_EQ(convert(dir_ / "song.wav", r.option).status, 0);
-      Bytes out = read_file(dir_ / "_ong.wav");
+      Outcome outcome = convert(dir_ / "song.wav", r.option);
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
+      Bytes out = kt::ReadBytes(dir_ / "_ong.wav");
       ASSERT_GE(out.size(), monofy::kHeaderBytes);
       EXPECT_TRUE(Bytes(out.begin() + 44, out.end()) ==
                   reference_copy(file, r.start, r.keep, r.skip));
@@ -171,25 +152,76 @@ TEST_F(TempDir, ChunkBoundariesMatchSampleAtATimeCopy) {
 }
 
 TEST(WavHeader, EveryByteForSmallEmptyAndLargestData) {
-  const Bytes fixed = {'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',  0x10, 0x00, 0x00,
-                       0x00, 0x01, 0x00, 0x01, 0x00, 0x44, 0xAC, 0x00, 0x00, 0x88, 0x58,
-                       0x01, 0x00, 0x02, 0x00, 0x10, 0x00, 'd',  'a',  't',  'a'};
+  const Bytes fixed(
+      "WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x44\xAC\x00\x00\x88\x58\x01\x00\x02\x00\x10\x00"
+      "data",
+      32);
   struct Case {
     std::uint32_t data;
     Bytes riff_size, data_size;
   };
   const Case cases[] = {
-      {6, {0x2A, 0, 0, 0}, {0x06, 0, 0, 0}},
-      {0, {0x24, 0, 0, 0}, {0, 0, 0, 0}},
-      {static_cast<std::uint32_t>(monofy::kMaxDataBytes),
-       {0xFE, 0xFF, 0xFF, 0xFF},
-       {0xDA, 0xFF, 0xFF, 0xFF}},
+      {6, Bytes("\x2A\0\0\0", 4), Bytes("\x06\0\0\0", 4)},
+      {0, Bytes("\x24\0\0\0", 4), Bytes("\0\0\0\0", 4)},
+      {static_cast<std::uint32_t>(monofy::kMaxDataBytes), "\xFE\xFF\xFF\xFF", "\xDA\xFF\xFF\xFF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data);
-    Bytes expected = Bytes{'R', 'I', 'F', 'F'} + c.riff_size + fixed + c.data_size;
+    Bytes expected = "RIFF" + c.riff_size + fixed + c.data_size;
     auto header = monofy::wav_header(c.data);
-    EXPECT_EQ(Bytes(header.begin(), header.end()), expected);
+    EXPECT_EQ(bytes_of(header), expected);
+  }
+}
+
+// What one run says, apart on two streams and together on one.
+TEST(Console, EachStreamGetsWholeLinesInTheOrderSaid) {
+  struct Message {
+    bool failure;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Message> said;
+    std::string out, err, together;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "", "", ""},
+      {"one stream", {{false, "\na"}, {false, "\nb"}}, "\na\nb\n", "", "\na\nb\n"},
+      {"failure after a line", {{false, "\na"}, {true, "\nno"}}, "\na\n", "no\n", "\na\nno\n"},
+      {"failure carrying on a line",
+       {{false, "\na"}, {true, "**X**\nmore"}},
+       "\na\n",
+       "**X**\nmore\n",
+       "\na**X**\nmore\n"},
+      {"empty line first", {{false, "x"}, {true, "\n\nh"}}, "x\n", "\nh\n", "x\n\nh\n"},
+      {"line break already there", {{true, "e\n"}, {false, "o"}}, "o\n", "e\n", "e\no\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    char *out_text = nullptr, *err_text = nullptr, *one_text = nullptr;
+    std::size_t out_size = 0, err_size = 0, one_size = 0;
+    std::FILE* out = ::open_memstream(&out_text, &out_size);
+    std::FILE* err = ::open_memstream(&err_text, &err_size);
+    std::FILE* one = ::open_memstream(&one_text, &one_size);
+    {
+      monofy::Console apart(out, err);
+      monofy::Console together(one, one);
+      for (const Message& m : c.said) {
+        for (monofy::Console* console : {&apart, &together}) {
+          if (m.failure)
+            console->warn(m.text);
+          else
+            console->say(m.text);
+        }
+      }
+      apart.finish();
+      together.finish();
+    }
+    for (std::FILE* f : {out, err, one}) std::fclose(f);
+    EXPECT_EQ(std::string(out_text, out_size), c.out);
+    EXPECT_EQ(std::string(err_text, err_size), c.err);
+    EXPECT_EQ(std::string(one_text, one_size), c.together);
+    for (char* text : {out_text, err_text, one_text}) std::free(text);
   }
 }
 
@@ -208,6 +240,33 @@ TEST(OutputName, ReplacesFirstCharacterOfTheFileName) {
       {"a-rather-long-recording-name-from-a-session.wav",
        "_-rather-long-recording-name-from-a-session.wav"},
       {"_ong.wav", "_ong.wav"},
+      // UTF-8: the whole first character, with the marks that combine with it.
+      {"ütf8€.wav", "_tf8€.wav"},
+      {"€", "_"},
+      {"take/𝄞 1.wav", "take/_ 1.wav"},
+      {"u\xCC\x88"
+       "ber.wav",
+       "_ber.wav"},
+      {"a\xCC\x81\xCC\xA7.wav", "_.wav"},
+      // Not UTF-8: a byte, or the start of a sequence that breaks off, is one character.
+      {"\xFC"
+       "ber.wav",
+       "_ber.wav"},
+      {"\xE2\x82"
+       "x.wav",
+       "_x.wav"},
+      {"\xC3", "_"},
+      {"\xC0\xAF"
+       "x",
+       "_\xAF"
+       "x"},
+      {"\xED\xA0\x80"
+       "x",
+       "_\xA0\x80"
+       "x"},
+      {"\x80"
+       "x",
+       "_x"},
       {"music/", ""},
       {"", ""},
   };
@@ -231,10 +290,11 @@ monofy::File open_file(const fs::path& path, int flags) {
 }
 
 TEST_F(TempDir, CopyReportsReadAndWriteFailures) {
-  write_file(dir_ / "song.wav", with_header(samples({0, 1, 2, 3})));
+  kt::WriteBytes(dir_ / "song.wav", with_header(samples({0, 1, 2, 3})));
   std::FILE* null = std::fopen("/dev/null", "w");
+  monofy::Console console(null, null);
   {
-    monofy::File in = open_file(dir_, O_RDONLY | O_DIRECTORY);
+    monofy::File in = open_file(dir_.path(), O_RDONLY | O_DIRECTORY);
     monofy::File out = open_file(dir_ / "out", O_RDWR | O_CREAT);
     EXPECT_THROW(monofy::copy_mix(in, out), monofy::Failure);
   }
@@ -242,7 +302,7 @@ TEST_F(TempDir, CopyReportsReadAndWriteFailures) {
     monofy::File in = open_file(dir_ / "song.wav", O_RDONLY);
     monofy::File out = open_file("/dev/full", O_WRONLY);
     try {
-      monofy::copy_channel("right", in, out, null);
+      monofy::copy_channel("right", in, out, console);
       ADD_FAILURE() << "write to a full device succeeded";
     } catch (const monofy::Failure& f) {
       EXPECT_EQ(std::string(f.what()),
@@ -262,6 +322,7 @@ TEST_F(TempDir, EndlessInputStopsAtTheLimit) {
 
 TEST_F(TempDir, HeaderRefusesSizesThatWouldWrap) {
   std::FILE* null = std::fopen("/dev/null", "w");
+  monofy::Console console(null, null);
   struct Case {
     std::uint64_t data;
     bool fits;
@@ -273,14 +334,15 @@ TEST_F(TempDir, HeaderRefusesSizesThatWouldWrap) {
     monofy::File out = open_file(dir_ / "big.wav", O_RDWR | O_CREAT | O_TRUNC);
     ASSERT_EQ(::ftruncate(out.fd(), static_cast<off_t>(monofy::kHeaderBytes + c.data)), 0);
     if (c.fits) {
-      monofy::rewrite_header(out, null);
+      monofy::rewrite_header(out, console);
       auto header = monofy::wav_header(static_cast<std::uint32_t>(c.data));
-      Bytes head(44);
-      std::ifstream(dir_ / "big.wav", std::ios::binary)
-          .read(reinterpret_cast<char*>(head.data()), 44);
-      EXPECT_EQ(head, Bytes(header.begin(), header.end()));
+      Bytes head(44, '\0');
+      int fd = ::open((dir_ / "big.wav").c_str(), O_RDONLY | O_CLOEXEC);
+      EXPECT_EQ(::pread(fd, head.data(), head.size(), 0), 44);
+      ::close(fd);
+      EXPECT_EQ(head, bytes_of(header));
     } else {
-      EXPECT_THROW(monofy::rewrite_header(out, null), monofy::Failure);
+      EXPECT_THROW(monofy::rewrite_header(out, console), monofy::Failure);
     }
   }
   std::fclose(null);

@@ -1,6 +1,9 @@
 #include "scribola/Form1.h"
 
 #include <array>
+#include <exception>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -61,19 +64,66 @@ void Refused(std::string_view what, const std::string& name, const std::string& 
 
 }  // namespace
 
-Form1::Form1(PrinterPorts printer) : form_(Spec()), printer_(std::move(printer)) {
-  form_.OnLoad([this] { Load(); });
-  form_.OnResize([this] { Resize(); });
-  form_["Command1"].OnClick([this] { Apri(); });
-  form_["Command2"].OnClick([this] { Salva(); });
-  form_["Command3"].OnClick([this] { Elimina(); });
-  form_["Command4"].OnClick([this] { LunghezzaTesto(); });
-  form_["Command5"].OnClick([this] { Esci(); });
-  form_["Command6"].OnClick([this] { Stampa(); });
+Form1::Form1(PrinterPorts printer, FileReader reader)
+    : form_(Spec()), printer_(std::move(printer)), reader_(std::move(reader)) {
+  auto fixed = [](const char* what) { return [what] { return std::string(what); }; };
+  auto file = [this](const char* what) {
+    return [this, what] { return std::string(what) + " " + FullNameText(); };
+  };
+  form_.OnLoad([=, this] { Guarded(&Form1::Load, fixed("Impossibile preparare la finestra")); });
+  form_.OnResize([=, this] { Guarded(&Form1::Resize, fixed("Impossibile ridimensionare")); });
+  form_["Command1"].OnClick(
+      [=, this] { Guarded(&Form1::Apri, file("Impossibile aprire il file")); });
+  form_["Command2"].OnClick(
+      [=, this] { Guarded(&Form1::Salva, file("Impossibile salvare il file")); });
+  form_["Command3"].OnClick(
+      [=, this] { Guarded(&Form1::Elimina, file("Impossibile eliminare il file")); });
+  form_["Command4"].OnClick(
+      [=, this] { Guarded(&Form1::LunghezzaTesto, fixed("Impossibile contare i caratteri")); });
+  form_["Command5"].OnClick([=, this] { Guarded(&Form1::Esci, fixed("Impossibile uscire")); });
+  form_["Command6"].OnClick([=, this] { Guarded(&Form1::Stampa, fixed("Impossibile stampare")); });
+}
+
+void Form1::Guarded(void (Form1::*handler)(), const std::function<std::string()>& what) {
+  // An exception must not reach the toolkit's event dispatch: it would end the program and take
+  // the unsaved text with it.
+  std::string reason;
+  try {
+    (this->*handler)();
+    return;
+  } catch (const std::bad_alloc&) {
+    reason = "memoria insufficiente";
+  } catch (const std::length_error&) {
+    // A text longer than a string may hold: memory by another name.
+    reason = "memoria insufficiente";
+  } catch (const std::system_error& e) {
+    reason = e.code().message();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+    reason = "errore sconosciuto";
+  }
+  try {
+    tk::MsgBox(what() + ": " + reason, tk::MsgIcon::Exclamation, "Errore");
+  } catch (...) {
+    // Not even the box fits in memory: the window still goes on.
+  }
+}
+
+std::string Form1::DocumentText() {
+  std::string text = form_["testo1"].Text();
+  if (text.size() == shownSize_ && std::hash<std::string_view>{}(text) == shownHash_) return text;
+  return WithLineBreaks(text, lineBreak_);
 }
 
 void Form1::Load() {
-  form_["Text1"].SetText(BoxFromBytes(tk::ProgramFolder()));
+  startFolder_ = NameBoxStart(tk::ProgramFolder());
+  form_["Text1"].SetText(BoxFromBytes(startFolder_));
+  if (!startFile_) return;
+  NameParts parts = SplitFileName(*startFile_);
+  form_["Text1"].SetText(BoxFromBytes(parts.name));
+  form_["Combo1"].SetText(BoxFromBytes(parts.extension));
+  Guarded(&Form1::Apri, [this] { return "Impossibile aprire il file " + FullNameText(); });
 }
 
 void Form1::Resize() {
@@ -82,7 +132,7 @@ void Form1::Resize() {
 }
 
 bool Form1::NameMissing() {
-  if (BytesFromBox(form_["Text1"].Text()) != tk::ProgramFolder()) return false;
+  if (BytesFromBox(form_["Text1"].Text()) != startFolder_) return false;
   tk::MsgBox("Omissione del nome del file", tk::MsgIcon::Critical, "ERRORE");
   return true;
 }
@@ -104,22 +154,27 @@ void Form1::Apri() {
     if (error) {
       Refused("Impossibile aprire il file", name, error.message());
     } else {
-      tk::MsgBox("File non trovato", tk::MsgIcon::None, "Errore");
+      tk::MsgBox("File non trovato: " + name, tk::MsgIcon::None, "Errore");
     }
     return;
   }
   std::string bytes;
-  if (std::error_code ec = ReadWholeFile(path, bytes)) {
+  if (std::error_code ec = reader_(path, bytes)) {
     Refused("Impossibile aprire il file", name, ec.message());
     return;
   }
-  form_["testo1"].SetText(BoxFromBytes(TextFromFileBytes(bytes)));
+  std::string text = BoxFromBytes(WithFinalLineBreak(bytes));
+  bytes = {};
+  form_["testo1"].SetText(text);
+  shownSize_ = text.size();
+  shownHash_ = std::hash<std::string_view>{}(text);
+  lineBreak_ = FirstLineBreak(text);
 }
 
 void Form1::Salva() {
   if (NameMissing()) return;
   std::string name = FullNameText();
-  std::string bytes = FileBytesFromText(BytesFromBox(form_["testo1"].Text()));
+  std::string bytes = WithFinalLineBreak(BytesFromBox(DocumentText()));
   if (std::error_code ec = WriteWholeFile(PathOf(name), bytes)) {
     Refused("Impossibile salvare il file", name, ec.message());
   }
@@ -135,8 +190,7 @@ void Form1::Elimina() {
 
 void Form1::LunghezzaTesto() {
   form_["Label2"].SetCaption("La lunghezza del testo digitato è di " +
-                             std::to_string(CountCharacters(form_["testo1"].Text())) +
-                             " caratteri.");
+                             std::to_string(CountCharacters(DocumentText())) + " caratteri.");
 }
 
 void Form1::Esci() {

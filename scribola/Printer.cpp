@@ -153,9 +153,9 @@ PrintOutcome FeedSpooler(std::string_view data, pid_t pid, int& in, int& err,
   if (!said.empty()) {
     out.reason = said;
   } else if (WIFSIGNALED(status)) {
-    out.reason = "terminated by signal " + std::to_string(WTERMSIG(status));
+    out.reason = "terminato dal segnale " + std::to_string(WTERMSIG(status));
   } else if (!exitedWell) {
-    out.reason = "exit status " + std::to_string(WEXITSTATUS(status));
+    out.reason = "stato di uscita " + std::to_string(WEXITSTATUS(status));
   } else {
     out.reason = ErrnoText(writeError);
   }

@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "scribola/TestFiles.h"
+#include "testing/ScratchFiles.h"
 
 namespace scribola {
 namespace {
 
-using testing::ReadBytes;
-using testing::ScratchDir;
-using testing::WriteBytes;
+using kit::testing::ReadBytes;
+using kit::testing::ScratchDir;
+using kit::testing::WriteBytes;
 
 // A stand-in spooler: a script in the scratch folder, given by its full path.
 std::string Script(const ScratchDir& dir, const std::string& name, const std::string& body) {
@@ -30,8 +30,9 @@ TEST(PrintJob, HeadingBlankLineTextAndFinalBreak) {
 
 TEST(PrintBytes, SpoolerGetsTheBytesOnItsStandardInputAndTheFixedArguments) {
   ScratchDir dir;
-  std::string lp = Script(
-      dir, "lp", "printf '%s|' \"$@\" > '" + (dir / "args") + "'\ncat > '" + (dir / "out") + "'");
+  std::string lp = Script(dir, "lp",
+                          "printf '%s|' \"$@\" > '" + (dir / "args").string() + "'\ncat > '" +
+                              (dir / "out").string() + "'");
   std::string data = std::string("a\r\nb\0\xff", 6) + std::string(300000, 'q');  // > a pipe's fill
   PrintOutcome out = PrintBytes(data, {{lp, "-s"}, dir / "no-device"});
   EXPECT_TRUE(out.ok) << out.reason;
@@ -48,10 +49,10 @@ TEST(PrintBytes, SpoolerFailuresAreReportedWithWhatItSaid) {
   const Case cases[] = {
       {"cat >/dev/null; echo 'lp: Error - no default destination' >&2; exit 1",
        "lp: Error - no default destination"},
-      {"cat >/dev/null; exit 3", "exit status 3"},
+      {"cat >/dev/null; exit 3", "stato di uscita 3"},
       // Quits without reading: the program must not be killed by the broken pipe.
       {"exit 0", "Broken pipe"},
-      {"kill -9 $$", "terminated by signal 9"},
+      {"kill -9 $$", "terminato dal segnale 9"},
   };
   int n = 0;
   for (const Case& c : cases) {

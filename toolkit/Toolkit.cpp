@@ -5,9 +5,11 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -15,20 +17,27 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QSvgRenderer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
 
-#include <unistd.h>
 #include <QVariant>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "toolkit/TextMapping.h"
 
@@ -46,16 +55,24 @@ std::string FromQ(const QString& s) {
   return s.toUtf8().toStdString();
 }
 
-double LogicalDpi() {
-  if (auto* screen = QGuiApplication::primaryScreen()) return screen->logicalDotsPerInch();
-  return 96.0;
+// The layouts were drawn in twips for the 6 x 13 pixel character cell of an 8-point font at
+// 96 DPI, 15 twips to the pixel. A form's factor stretches that pixel to its font's cell.
+constexpr double kTwipsPerPixel = 15.0;
+constexpr double kCellWidth = 6.0, kCellHeight = 13.0;
+
+int32_t Scaled(double factor, int32_t twips) {
+  return static_cast<int32_t>(std::lround(twips * factor / kTwipsPerPixel));
+}
+int32_t Unscaled(double factor, int32_t px) {
+  return static_cast<int32_t>(std::lround(px * kTwipsPerPixel / factor));
 }
 
-int32_t Px(int32_t twips) {
-  return static_cast<int32_t>(std::lround(twips * LogicalDpi() / 1440.0));
-}
-int32_t Twips(int32_t px) {
-  return static_cast<int32_t>(std::lround(px * 1440.0 / LogicalDpi()));
+// The larger of the font's average letter width and its height, each against the cell.
+double CellRatio(const QFont& font) {
+  static const QString letters =
+      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+  const double width = QFontMetricsF(font).horizontalAdvance(letters) / letters.size();
+  return std::max(width / kCellWidth, QFontMetrics(font).height() / kCellHeight);
 }
 
 QPalette::ColorRole RoleOf(SystemColor c) {
@@ -78,7 +95,9 @@ class LineWidget : public QWidget {
  public:
   LineWidget(QWidget* parent, QPoint a, QPoint b, QPalette::ColorRole role)
       : QWidget(parent), role_(role) {
-    QRect box = QRect(a, b).normalized();
+    // Built from the corners: a rectangle normalized from reversed end points loses a pixel.
+    const QRect box(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                    QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
     setGeometry(box);
     a_ = a - box.topLeft();
     b_ = b - box.topLeft();
@@ -98,16 +117,218 @@ class LineWidget : public QWidget {
   QPoint a_, b_;
 };
 
-constexpr size_t kLongWord = 2000;
+// A multi-line box keeps a long line as pieces of about two thousand characters, each a block of
+// its own marked as the continuation of the one before: the widget lays text out a block at a
+// time, so an edit, a paste or a scroll costs the pieces it touches, never the whole line. A
+// piece holds a whole number of display lines of digits, so a long number wraps without a seam.
+// Reading, copying and the cursor treat the marks as nothing.
+constexpr int kContinues = QTextFormat::UserProperty + 1;
+constexpr int kPieceTarget = 2048;
 
-size_t LongestWord(std::string_view text) {
-  size_t longest = 0, run = 0;
-  for (char c : text) {
-    run = (c == ' ' || c == '\n' || c == '\t') ? 0 : run + 1;
-    longest = std::max(longest, run);
-  }
-  return longest;
+bool Continues(const QTextBlock& block) {
+  return block.blockFormat().hasProperty(kContinues);
 }
+
+QTextBlockFormat ContinuationFormat() {
+  QTextBlockFormat format;
+  format.setProperty(kContinues, true);
+  return format;
+}
+
+class LongTextEdit : public QPlainTextEdit {
+ public:
+  explicit LongTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+  // The text with '\n' between lines; replaces everything, undo history included.
+  void SetLines(const QString& text) {
+    QTextDocument* doc = document();
+    doc->setUndoRedoEnabled(false);
+    setPlainText(QString());
+    if (!text.isEmpty()) {
+      // One edit, inserted a piece at a time: the widget lays out only what it shows.
+      QTextCursor cursor(doc);
+      cursor.beginEditBlock();
+      Insert(cursor, text, PieceLength());
+      cursor.endEditBlock();
+    }
+    doc->setUndoRedoEnabled(true);
+    moveCursor(QTextCursor::Start);
+  }
+
+  // Lines joined by '\n', the marks between pieces left out.
+  QString Lines() const { return Between(0, document()->characterCount() - 1); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    QTextCursor cursor = textCursor();
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const QTextBlock block = cursor.block();
+    const bool atStart = cursor.position() == block.position();
+    const bool atEnd = cursor.position() == block.position() + block.length() - 1;
+    if (!isReadOnly() && plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+      // A typed break is a real one, even inside a piece of a long line.
+      cursor.beginEditBlock();
+      cursor.removeSelectedText();
+      cursor.insertBlock(QTextBlockFormat());
+      cursor.endEditBlock();
+      setTextCursor(cursor);
+      ensureCursorVisible();
+      return;
+    }
+    if (!isReadOnly() && plain && !cursor.hasSelection()) {
+      // Deleting across the mark deletes the character beyond it.
+      if (e->key() == Qt::Key_Delete && atEnd && Continues(block.next())) {
+        cursor.movePosition(QTextCursor::NextCharacter);
+        cursor.deleteChar();
+        setTextCursor(cursor);
+        return;
+      }
+      if (e->key() == Qt::Key_Backspace && atStart && Continues(block)) {
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        cursor.deletePreviousChar();
+        setTextCursor(cursor);
+        return;
+      }
+    }
+    QPlainTextEdit::keyPressEvent(e);
+    cursor = textCursor();
+    if (plain && !cursor.hasSelection()) {
+      // The two sides of a mark are one place: the cursor does not stop twice.
+      const QTextBlock now = cursor.block();
+      if (e->key() == Qt::Key_Right && Continues(now) && cursor.position() == now.position() &&
+          atEnd) {
+        cursor.movePosition(QTextCursor::NextCharacter);
+        setTextCursor(cursor);
+      } else if (e->key() == Qt::Key_Left && atStart && Continues(block) &&
+                 cursor.position() == now.position() + now.length() - 1) {
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+        setTextCursor(cursor);
+      }
+    }
+    if (!e->text().isEmpty()) {
+      QTextCursor cutter(document());
+      cutter.joinPreviousEditBlock();
+      SplitBetween(textCursor().position(), textCursor().position());
+      cutter.endEditBlock();
+    }
+  }
+
+  void insertFromMimeData(const QMimeData* source) override {
+    if (isReadOnly() || !source || !source->hasText()) return;
+    QString text = source->text();
+    if (text.contains('\r')) {
+      text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      text.replace('\r', '\n');
+    }
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int from = cursor.position();
+    Insert(cursor, text, PieceLength());
+    SplitBetween(from, cursor.position());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+  }
+
+  QMimeData* createMimeDataFromSelection() const override {
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(Between(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+  }
+
+ private:
+  // Characters a display line holds, as far as digits go: the pieces are a whole number of them.
+  int PieceLength() const {
+    double width = viewport()->width();
+    if (!isVisible()) {
+      width = this->width() - 2 * frameWidth() -
+              (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn
+                   ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this)
+                   : 0);
+    }
+    width -= 2 * document()->documentMargin();
+    const double digit = QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+    const int perLine = std::max(1, static_cast<int>(width / std::max(digit, 1.0)));
+    return perLine * std::max(1, kPieceTarget / perLine);
+  }
+
+  // Where to end a piece of at most `piece` characters: after a space in its second half if
+  // there is one, so words stay whole, and never inside a surrogate pair.
+  static qsizetype Cut(QStringView line, int piece) {
+    qsizetype cut = std::min<qsizetype>(piece, line.size());
+    const QStringView tail = line.mid(piece / 2, cut - piece / 2);
+    // Looked for forwards first: that search is the fast one, and digits have no spaces.
+    if (tail.indexOf(u' ') >= 0 || tail.indexOf(u'\t') >= 0) {
+      const qsizetype space = std::max(tail.lastIndexOf(u' '), tail.lastIndexOf(u'\t'));
+      return piece / 2 + space + 1;
+    }
+    if (cut < line.size() && line[cut - 1].isHighSurrogate()) --cut;
+    return cut;
+  }
+
+  // Lines as blocks, long ones a piece at a time: a long line never exists whole in one block.
+  static void Insert(QTextCursor& cursor, const QString& text, int piece) {
+    for (qsizetype start = 0; start <= text.size();) {
+      qsizetype end = text.indexOf('\n', start);
+      if (end < 0) end = text.size();
+      qsizetype at = start;
+      while (end - at > piece) {
+        const qsizetype cut = Cut(QStringView(text).mid(at, end - at), piece);
+        cursor.insertText(QString::fromRawData(text.constData() + at, cut));
+        cursor.insertBlock(ContinuationFormat());
+        at += cut;
+      }
+      cursor.insertText(QString::fromRawData(text.constData() + at, end - at));
+      if (end == text.size()) break;
+      cursor.insertBlock(QTextBlockFormat());
+      start = end + 1;
+    }
+  }
+
+  // Pieces grown past twice their length, between two positions, cut again; cursors elsewhere
+  // in the document keep their places.
+  void SplitBetween(int from, int to) {
+    const int piece = PieceLength();
+    QTextCursor cutter(document());
+    const QTextBlock last = document()->findBlock(to);
+    for (QTextBlock block = document()->findBlock(from); block.isValid();) {
+      const bool final = block == last;
+      const QTextBlock next = block.next();
+      if (block.length() - 1 > 2 * piece) {
+        const QString text = block.text();
+        std::vector<qsizetype> cuts;
+        for (qsizetype at = 0; text.size() - at > piece;) {
+          at += Cut(QStringView(text).mid(at), piece);
+          if (at < text.size()) cuts.push_back(at);
+        }
+        const int base = block.position();
+        // From the back, so the places still to cut keep their offsets.
+        for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+          cutter.setPosition(base + static_cast<int>(*it));
+          cutter.insertBlock(ContinuationFormat());
+        }
+      }
+      if (final) break;
+      block = next;
+    }
+  }
+
+  QString Between(int from, int to) const {
+    QString out;
+    const QTextDocument* doc = document();
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+      const int pos = block.position();
+      if (pos > from && !Continues(block)) out.append('\n');
+      const int start = std::max(from, pos) - pos;
+      const int end = std::min(to, pos + block.length() - 1) - pos;
+      if (end > start) out.append(QStringView(block.text()).mid(start, end - start));
+    }
+    return out;
+  }
+};
 
 // A button's caption as shown: on one line when it fits, else broken at the space nearest the
 // middle when two lines fit the button's height (as desktop buttons always wrapped long captions).
@@ -135,26 +356,147 @@ void ShowCaption(QPushButton* b) {
   b->setText(ShownCaption(b->fontMetrics(), caption, b->size()).value_or(caption));
 }
 
-// Captions must fit their controls whatever the desktop's default font: the form takes the
-// largest size, not above the default, at which every button and label caption fits.
-void FitFont(QWidget& window) {
-  QFont font = window.font();
-  const double defaultSize = font.pointSizeF() > 0 ? font.pointSizeF() : 9.0;
-  for (double size = defaultSize; size >= 6.0; size -= 0.5) {
-    font.setPointSizeF(size);
-    QFontMetrics fm(font);
-    bool fits = true;
-    for (QPushButton* b : window.findChildren<QPushButton*>()) {
-      fits = fits && ShownCaption(fm, b->property(kCaptionProperty).toString(), b->size());
-    }
-    for (QLabel* l : window.findChildren<QLabel*>()) {
-      fits = fits && fm.horizontalAdvance(l->text()) + 3 <= l->width();
-    }
-    if (fits) break;
-  }
-  window.setFont(font);
-  for (QPushButton* b : window.findChildren<QPushButton*>()) ShowCaption(b);
+bool LabelFits(const QFontMetrics& fm, const QString& caption, QSize box) {
+  return fm.horizontalAdvance(caption) + 3 <= box.width() && fm.height() <= box.height();
 }
+
+// Where a frame's caption starts, and the room kept either side of it.
+int FrameIndent(const QFontMetrics& fm) {
+  return fm.height() / 2;
+}
+constexpr int kFrameCaptionPad = 2;
+
+bool CaptionFits(const ControlSpec& c, const QFontMetrics& fm, double factor) {
+  if (c.caption.empty()) return true;
+  const QString caption = ToQ(c.caption);
+  const QSize box(Scaled(factor, c.width), Scaled(factor, c.height));
+  switch (c.kind) {
+    case ControlKind::CommandButton:
+      return ShownCaption(fm, caption, box).has_value();
+    case ControlKind::Label:
+      return LabelFits(fm, caption, box);
+    case ControlKind::Frame:
+      return fm.horizontalAdvance(caption) + 2 * (FrameIndent(fm) + kFrameCaptionPad) <=
+             box.width();
+    default:
+      return true;
+  }
+}
+
+bool CaptionsFit(const FormSpec& spec, const QFont& font, double factor) {
+  const QFontMetrics fm(font);
+  return std::all_of(spec.controls.begin(), spec.controls.end(),
+                     [&](const ControlSpec& c) { return CaptionFits(c, fm, factor); });
+}
+
+// Room the window system takes around the client area (borders and title bar), allowed for
+// before the window exists.
+constexpr int kFrameAllowanceWidth = 16, kFrameAllowanceHeight = 48;
+
+struct Scale {
+  double factor = 1.0;
+  QFont font;
+  bool reducedFont = false;
+};
+
+// The smallest factor, not below the font's cell ratio, at which every caption fits.
+double FittingFactor(const FormSpec& spec, const QFont& font) {
+  double lo = CellRatio(font);
+  if (CaptionsFit(spec, font, lo)) return lo;
+  double hi = lo;
+  do {
+    lo = hi;
+    hi *= 1.25;
+  } while (!CaptionsFit(spec, font, hi) && hi < 64.0);
+  for (int i = 0; i < 20; ++i) {
+    const double mid = (lo + hi) / 2;
+    (CaptionsFit(spec, font, mid) ? hi : lo) = mid;
+  }
+  return hi;
+}
+
+double LargestFactorOnScreen(const FormSpec& spec) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return std::numeric_limits<double>::infinity();
+  const QRect room = screen->availableGeometry();
+  double limit = std::numeric_limits<double>::infinity();
+  if (spec.clientWidth > 0)
+    limit =
+        std::min(limit, (room.width() - kFrameAllowanceWidth) * kTwipsPerPixel / spec.clientWidth);
+  if (spec.clientHeight > 0)
+    limit = std::min(limit,
+                     (room.height() - kFrameAllowanceHeight) * kTwipsPerPixel / spec.clientHeight);
+  return std::max(limit, 0.1);
+}
+
+// Every form follows the desktop's font: its units grow with the font's character cell, and
+// further when a caption would not fit otherwise. Only a form that would not fit the screen
+// takes a smaller font, and only as much smaller as it must.
+Scale ChooseScale(const FormSpec& spec) {
+  Scale scale{.factor = 1.0, .font = QApplication::font()};
+  scale.factor = FittingFactor(spec, scale.font);
+  const double limit = LargestFactorOnScreen(spec);
+  if (scale.factor <= limit) return scale;
+  scale.factor = limit;
+  scale.reducedFont = true;
+  QFont font = scale.font;
+  const bool byPoints = font.pointSizeF() > 0;
+  double size = byPoints ? font.pointSizeF() : font.pixelSize();
+  const double step = byPoints ? 0.5 : 1.0;
+  while (size - step >= (byPoints ? 4.0 : 5.0)) {
+    size -= step;
+    if (byPoints) {
+      font.setPointSizeF(size);
+    } else {
+      font.setPixelSize(static_cast<int>(size));
+    }
+    if (CellRatio(font) <= limit && CaptionsFit(spec, font, limit)) break;
+  }
+  scale.font = font;
+  return scale;
+}
+
+// A command button that Enter presses as Space does; a held key presses it once.
+class CommandButtonWidget : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      if (!e->isAutoRepeat()) click();
+      e->accept();
+      return;
+    }
+    QPushButton::keyPressEvent(e);
+  }
+};
+
+// A frame whose border runs through the middle of its caption, as classic frames drew it: the
+// boxes laid out below the caption then sit inside the border at any font.
+class FrameWidget : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    const QFontMetrics fm = fontMetrics();
+    const QString caption = title();
+    const QRect border = rect().adjusted(0, caption.isEmpty() ? 0 : fm.height() / 2, -2, -2);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(border);
+    p.setPen(palette().color(QPalette::Light));
+    p.drawRect(border.translated(1, 1));
+    if (caption.isEmpty()) return;
+    const QRect text(FrameIndent(fm), 0, fm.horizontalAdvance(caption) + 2 * kFrameCaptionPad,
+                     fm.height());
+    p.fillRect(text, palette().window());
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, caption);
+  }
+};
 
 QIcon IconFromSvg(std::string_view svg) {
   QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
@@ -179,6 +521,7 @@ struct Control::Impl {
   ControlKind kind;
   std::string name;
   std::string container;
+  Rect twips{};
   QWidget* widget = nullptr;
   std::function<void()> onClick;
   // Text exactly as last set; valid until the user edits the box.
@@ -229,11 +572,9 @@ std::string Control::AccessibleName() const {
 std::string Control::Text() const {
   if (!impl_->edited) return impl_->shadow;
   QWidget* w = impl_->widget;
-  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+  if (auto* e = dynamic_cast<LongTextEdit*>(w)) {
     // The raw text keeps no-break spaces and line separators that the plain text would rewrite.
-    QString raw = e->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QChar('\n'));
-    return TypedToText(FromQ(raw));
+    return TypedToText(FromQ(e->Lines()));
   }
   if (auto* e = qobject_cast<QLineEdit*>(w)) return FromQ(e->text());
   if (auto* c = qobject_cast<QComboBox*>(w)) return FromQ(c->currentText());
@@ -243,14 +584,8 @@ std::string Control::Text() const {
 void Control::SetText(std::string_view text) {
   QWidget* w = impl_->widget;
   impl_->settingText = true;
-  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
-    std::string display = TextToDisplay(text);
-    // Breaking a very long word at word boundaries first costs time quadratic in its length;
-    // a box holding a number of a million digits must still fill at once.
-    e->setWordWrapMode(LongestWord(display) > kLongWord
-                           ? QTextOption::WrapAnywhere
-                           : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    e->setPlainText(ToQ(display));
+  if (auto* e = dynamic_cast<LongTextEdit*>(w)) {
+    e->SetLines(ToQ(text.find('\r') == std::string_view::npos ? text : TextToDisplay(text)));
   } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
     e->setText(ToQ(text));
     e->setCursorPosition(0);
@@ -283,6 +618,10 @@ void Control::Click() {
 
 void Control::OnClick(std::function<void()> handler) {
   impl_->onClick = std::move(handler);
+}
+
+Rect Control::TwipsRect() const {
+  return impl_->twips;
 }
 
 Rect Control::PixelRect() const {
@@ -323,6 +662,18 @@ struct Form::Impl {
   bool maximize = true;
   bool loaded = false;
   bool hasIcon = false;
+  double factor = 1.0;
+  // The outer size last asked for, in twips and as the pixels it gave, so that a size set in
+  // twips reads back exactly while the window keeps it.
+  struct Asked {
+    int32_t twips = -1;
+    int px = -1;
+  } askedWidth, askedHeight;
+
+  int32_t Px(int32_t twips) const { return Scaled(factor, twips); }
+  int32_t OuterTwips(int px, const Asked& asked) const {
+    return px == asked.px ? asked.twips : Unscaled(factor, px);
+  }
 
   Control& Find(std::string_view name) const {
     auto it = controls.find(name);
@@ -352,13 +703,28 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
   if (impl_->maximize) flags |= Qt::WindowMaximizeButtonHint;
   win.setWindowFlags(flags);
+  const Scale scale = ChooseScale(spec);
+  impl_->factor = scale.factor;
+  if (scale.reducedFont) win.setFont(scale.font);
+  auto Px = [this](int32_t twips) { return impl_->Px(twips); };
   QSize client(Px(spec.clientWidth), Px(spec.clientHeight));
   if (impl_->fixed) {
     win.setFixedSize(client);
   } else {
     win.resize(client);
   }
-  if (spec.startPosition) win.move(Px(spec.startPosition->x), Px(spec.startPosition->y));
+  if (spec.startPosition) {
+    // Kept on the screen whatever the factor made of the stored position.
+    QPoint at(Px(spec.startPosition->x), Px(spec.startPosition->y));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect room = screen->availableGeometry();
+      at.setX(std::max(room.left(),
+                       std::min(at.x(), room.right() + 1 - client.width() - kFrameAllowanceWidth)));
+      at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - client.height() -
+                                                        kFrameAllowanceHeight)));
+    }
+    win.move(at);
+  }
 
   for (const ControlSpec& c : spec.controls) {
     QWidget* parent = &win;
@@ -367,11 +733,12 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
     impl->kind = c.kind;
     impl->name = std::string(c.name);
     impl->container = std::string(c.container);
+    impl->twips = {c.left, c.top, c.width, c.height};
     Control::Impl* ci = impl.get();
     QWidget* w = nullptr;
     switch (c.kind) {
       case ControlKind::CommandButton: {
-        auto* b = new QPushButton(ToQ(c.caption), parent);
+        auto* b = new CommandButtonWidget(ToQ(c.caption), parent);
         b->setProperty(kCaptionProperty, ToQ(c.caption));
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, [ci] {
@@ -389,7 +756,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
         break;
       }
       case ControlKind::MultiLineTextBox: {
-        auto* e = new QPlainTextEdit(parent);
+        auto* e = new LongTextEdit(parent);
         e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -402,7 +769,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
         break;
       }
       case ControlKind::Frame:
-        w = new QGroupBox(ToQ(c.caption), parent);
+        w = new FrameWidget(ToQ(c.caption), parent);
         break;
       case ControlKind::Label: {
         auto* l = new QLabel(ToQ(c.caption), parent);
@@ -464,7 +831,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
   for (size_t i = 1; i < impl_->tabOrder.size(); ++i) {
     QWidget::setTabOrder(impl_->tabOrder[i - 1]->impl_->widget, impl_->tabOrder[i]->impl_->widget);
   }
-  FitFont(win);
+  for (QPushButton* b : win.findChildren<QPushButton*>()) ShowCaption(b);
   impl_->initialFocus = std::string(spec.initialFocus);
   if (impl_->initialFocus.empty() && !impl_->tabOrder.empty()) {
     impl_->initialFocus = impl_->tabOrder.front()->Name();
@@ -521,10 +888,10 @@ bool Form::HasMaximizeButton() const {
 }
 
 int32_t Form::Width() const {
-  return Twips(impl_->window.frameGeometry().width());
+  return impl_->OuterTwips(impl_->window.frameGeometry().width(), impl_->askedWidth);
 }
 int32_t Form::Height() const {
-  return Twips(impl_->window.frameGeometry().height());
+  return impl_->OuterTwips(impl_->window.frameGeometry().height(), impl_->askedHeight);
 }
 void Form::SetWidth(int32_t twips) {
   Resize(twips, Height());
@@ -534,9 +901,12 @@ void Form::SetHeight(int32_t twips) {
 }
 
 void Form::Resize(int32_t widthTwips, int32_t heightTwips) {
-  QSize extra = impl_->FrameExtra();
-  impl_->window.resize(std::max(1, Px(widthTwips) - extra.width()),
-                       std::max(1, Px(heightTwips) - extra.height()));
+  const QSize extra = impl_->FrameExtra();
+  const int width = std::max(1, impl_->Px(widthTwips) - extra.width());
+  const int height = std::max(1, impl_->Px(heightTwips) - extra.height());
+  impl_->askedWidth = {widthTwips, width + extra.width()};
+  impl_->askedHeight = {heightTwips, height + extra.height()};
+  impl_->window.resize(width, height);
 }
 
 Rect Form::ClientPixelRect() const {
@@ -545,7 +915,7 @@ Rect Form::ClientPixelRect() const {
 }
 
 int32_t Form::TwipsToPixels(int32_t twips) const {
-  return Px(twips);
+  return impl_->Px(twips);
 }
 
 std::vector<std::string> Form::TabOrder() const {
@@ -610,12 +980,29 @@ Application::Application(int& argc, char** argv, std::string_view programName)
   std::fputs(g_startMessages.c_str(), stderr);
   g_startMessages.clear();
   QCoreApplication::setApplicationName(ToQ(programName));
+  // Offscreen there is no desktop to take a font from: pictures at a large font say which.
+  if (const char* size = std::getenv("KIT_SCREENSHOT_FONT_SIZE");
+      size && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+    const double points = std::atof(size);
+    if (points > 0) {
+      QFont font = QApplication::font();
+      font.setPointSizeF(points);
+      QApplication::setFont(font);
+    }
+  }
 }
 
 Application::~Application() = default;
 
 int Application::Run(Form& form) {
   form.Show();
+  // A picture of the window as it opens, instead of a session: how the README's are made.
+  if (const char* shot = std::getenv("KIT_SCREENSHOT"); shot && *shot) {
+    QApplication::processEvents();
+    if (form.SaveScreenshot(shot)) return 0;
+    std::fprintf(stderr, "%s: cannot write %s\n", g_programName.c_str(), shot);
+    return 1;
+  }
   return QApplication::exec();
 }
 
@@ -643,6 +1030,8 @@ void MsgBox(std::string_view text, MsgIcon icon, std::optional<std::string_view>
   }
   QMessageBox box(qicon, ToQ(caption), ToQ(text), QMessageBox::Ok, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);
+  // The desktop's font, even over a window that had to take a smaller one.
+  box.setFont(QApplication::font());
   box.exec();
 }
 

@@ -96,7 +96,10 @@ class Control {
   void Click();
   void OnClick(std::function<void()> handler);
 
-  // Geometry as laid out, in pixels, relative to the container; and whether it has the focus.
+  // Geometry as the layout gives it, in twips, and as laid out, in pixels, both relative to the
+  // container (a line's: its two end points in twips, the box they span in pixels); and whether
+  // it has the focus.
+  Rect TwipsRect() const;
   Rect PixelRect() const;
   bool HasFocus() const;
   bool IsEnabled() const;
@@ -142,7 +145,10 @@ class Form {
   void SetHeight(int32_t twips);
   void Resize(int32_t widthTwips, int32_t heightTwips);
 
-  // Client area in pixels, and the conversion the layout uses.
+  // Client area in pixels, and the conversion the layout uses: 15 twips to the pixel times the
+  // form's factor, which follows the desktop font's character cell (against the 6 x 13 cell the
+  // layouts were drawn for), grows further where a caption would not fit and is capped by the
+  // screen. The form's font is the desktop's unless that cap made it take a smaller one.
   Rect ClientPixelRect() const;
   int32_t TwipsToPixels(int32_t twips) const;
 
@@ -160,6 +166,9 @@ class Form {
 };
 
 // The program: owns the platform's application object. Create it first, then the form.
+// With KIT_SCREENSHOT=FILE.png in the environment, Run saves the window as it opens into that file
+// and returns at once; on the offscreen platform KIT_SCREENSHOT_FONT_SIZE=POINTS stands for the
+// desktop's font size.
 class Application {
  public:
   Application(int& argc, char** argv, std::string_view programName);

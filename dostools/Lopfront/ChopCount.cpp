@@ -9,7 +9,7 @@ bool is_space(char c) {
 
 }  // namespace
 
-std::int32_t parse_count(std::string_view text) {
+std::optional<std::int32_t> parse_count(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && is_space(text[i])) ++i;
   bool negative = false;
@@ -17,12 +17,12 @@ std::int32_t parse_count(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  // The magnitude saturates at the limit, so any number of digits is safe.
   const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
   std::int64_t magnitude = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > limit) magnitude = limit;
+    // Stop at once, so any number of digits is safe.
+    if (magnitude > limit) return std::nullopt;
   }
   return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
 
 struct CountCase {
   std::string text;
-  std::int32_t expected;
+  std::optional<std::int32_t> expected;  // nothing: beyond the 32-bit range
 };
 
-TEST(ParseCount, DecimalWithSignStopAndClamp) {
+TEST(ParseCount, DecimalWithSignStopAndRange) {
   const CountCase cases[] = {
       {"12", 12},
       {"12abc", 12},
@@ -31,13 +32,15 @@ TEST(ParseCount, DecimalWithSignStopAndClamp) {
       {" \t\n\v\f\r42", 42},
       {"  -12x", -12},
       {"2147483647", 2147483647},
-      {"2147483648", 2147483647},
-      {"99999999999999999999999999", 2147483647},
+      {"2147483648", std::nullopt},
+      {"3000000000", std::nullopt},
+      {"99999999999999999999999999", std::nullopt},
       {"-2147483648", INT32_MIN},
-      {"-2147483649", INT32_MIN},
-      {"-99999999999999999999999999", INT32_MIN},
+      {"-2147483649", std::nullopt},
+      {"-99999999999999999999999999", std::nullopt},
       {"00000000000000000000000007", 7},  // leading zeros never overflow
-      {"4294967308", 2147483647},         // no wrap modulo 2^32
+      {"4294967308", std::nullopt},       // no wrap modulo 2^32
+      {"2147483648abc", std::nullopt},    // the digits decide, not what follows them
   };
   for (const auto& c : cases) EXPECT_EQ(lopfront::parse_count(c.text), c.expected) << c.text;
 }

@@ -3,17 +3,17 @@
 #include <string>
 
 #include "dostools/Lopfront/Lopfront.h"
-#include "dostools/dos/DosFile.h"
-#include "dostools/dos/DosFileTestSupport.h"
+#include "dostools/dos/FileServices.h"
+#include "testing/ScratchFiles.h"
 
 namespace {
 
-using namespace dos::testing;
+using namespace kit::testing;
 using lopfront::CopyOutcome;
 
 class CopyBlocksTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchDir dir;
   std::string buffer = std::string(lopfront::kBlockSize, '\0');
 
   CopyOutcome copy(const std::string& from, std::uint8_t from_access, const std::string& to,
@@ -31,25 +31,25 @@ class CopyBlocksTest : public ::testing::Test {
 
 TEST_F(CopyBlocksTest, CopiesFromThePositionToTheEnd) {
   for (std::size_t size : {0u, 1u, 31999u, 32000u, 32001u, 64000u, 100007u}) {
-    const std::string data = pattern_bytes(size + 5, static_cast<unsigned>(size));
-    write_bytes(dir / "src", data);
-    write_bytes(dir / "dst", "");
+    const std::string data = PatternBytes(size + 5, static_cast<unsigned>(size));
+    WriteBytes(dir / "src", data);
+    WriteBytes(dir / "dst", "");
     EXPECT_EQ(copy("src", dos::kAccessRead, "dst", dos::kAccessWrite, 5), CopyOutcome::Complete);
-    EXPECT_EQ(read_bytes(dir / "dst"), data.substr(5)) << size;
+    EXPECT_EQ(ReadBytes(dir / "dst"), data.substr(5)) << size;
   }
 }
 
 TEST_F(CopyBlocksTest, ReportsAReadThatFails) {
   // A handle open for writing only cannot be read.
-  write_bytes(dir / "src", "some bytes");
-  write_bytes(dir / "dst", "");
+  WriteBytes(dir / "src", "some bytes");
+  WriteBytes(dir / "dst", "");
   EXPECT_EQ(copy("src", dos::kAccessWrite, "dst", dos::kAccessWrite), CopyOutcome::ReadFailed);
-  EXPECT_EQ(read_bytes(dir / "src"), "some bytes");
+  EXPECT_EQ(ReadBytes(dir / "src"), "some bytes");
 }
 
 TEST_F(CopyBlocksTest, ReportsAWriteThatFails) {
-  write_bytes(dir / "src", "some bytes");
-  write_bytes(dir / "dst", "");
+  WriteBytes(dir / "src", "some bytes");
+  WriteBytes(dir / "dst", "");
   EXPECT_EQ(copy("src", dos::kAccessRead, "dst", dos::kAccessRead), CopyOutcome::WriteShort);
 }
 

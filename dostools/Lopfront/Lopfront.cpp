@@ -1,37 +1,42 @@
 #include "dostools/Lopfront/Lopfront.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "dostools/Lopfront/ChopCount.h"
 #include "dostools/Lopfront/ReplaceTarget.h"
+#include "dostools/Lopfront/Temporaries.h"
+#include "dostools/dos/TextOutput.h"
 
 namespace lopfront {
 namespace {
 
-void write_all(const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nowhere left to report to
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+// Every message tells of something that went wrong, so they all go to standard error.
+void print(const char* text) {
+  dos::write_text(dos::kStandardError, text);
 }
 
-// Writes a message with each "\n" as the DOS line end CR LF.
-void print(const char* text) {
-  std::string out;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\n') out += '\r';
-    out += *p;
+// --help, -h and --version, anywhere before a "--"; true when one was answered.
+bool answer_standard_options(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") {
+      dos::write_text(dos::kStandardOutput, kHelp);
+      return true;
+    }
+    if (arg == "--version") {
+      dos::write_text(dos::kStandardOutput, "Lopfront " KIT_VERSION "\n");
+      return true;
+    }
   }
-  write_all(out.data(), out.size());
+  return false;
 }
 
 void print_disk_messages() {
@@ -54,20 +59,24 @@ bool real_path_of(const char* target, const struct stat& opened, std::string* pa
 }
 
 // Whether the target is the current directory's "LOPFRONT.TMP" itself (by that name, a link
-// of that name, or another name of the same file): creating the temporary would destroy it.
-bool is_temp_file(const char* target, const struct stat& opened) {
+// of that name, or another name of the same file): creating the temporary would destroy it. So
+// would the copy beside a target named "LOPFRONT.TMP" on another file system.
+bool is_temp_file(const char* target, const std::string& real_path, const struct stat& opened) {
   struct stat temp {
-  }, named{};
-  if (::lstat(kTempName, &temp) != 0) return false;
-  if (same_file(temp, opened)) return true;
-  return ::lstat(target, &named) == 0 && same_file(temp, named);
+  }, named{}, here{};
+  if (::lstat(kTempName, &temp) == 0 &&
+      (same_file(temp, opened) || (::lstat(target, &named) == 0 && same_file(temp, named))))
+    return true;
+  const auto slash = real_path.find_last_of('/');
+  const std::string base = slash == std::string::npos ? real_path : real_path.substr(slash + 1);
+  return base == kTempName && (::stat(".", &here) != 0 || here.st_dev != opened.st_dev);
 }
 
 // A copy that went wrong: the target stays as it was and the temporary file goes.
-void abandon(dos::FileHandle temp, dos::FileHandle target) {
+void abandon(Temporaries& temporaries, dos::FileHandle temp, dos::FileHandle target) {
   dos::close_file(temp);
   dos::close_file(target);
-  dos::delete_file(kTempName);
+  temporaries.remove(kCurrentDirectorySlot);
 }
 
 }  // namespace
@@ -83,6 +92,12 @@ CopyOutcome copy_blocks(dos::FileHandle from, dos::FileHandle to, char* buffer) 
 }
 
 int run(int argc, const char* const* argv) {
+  if (answer_standard_options(argc, argv)) return kExitOk;
+  // A leading "--" lets a file be named like an option.
+  if (argc > 1 && std::string_view(argv[1]) == "--") {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
     for (const char* line : kUsage) print(line);
     return kExitUsage;
@@ -116,26 +131,32 @@ int run(int argc, const char* const* argv) {
   }
   const std::int64_t length = end.value;
 
-  const std::int32_t count = parse_count(argv[2]);
-  if (count > length || count < 0) {
+  const std::optional<std::int32_t> count = parse_count(argv[2]);
+  if (!count || *count > length || *count < 0) {
     dos::close_file(target);
     print(kInvalidSize);
     return kExitFailure;
   }
+  // Nothing to remove: the file keeps its links, attributes and times.
+  if (*count == 0) {
+    dos::close_file(target);
+    return kExitOk;
+  }
 
-  if (is_temp_file(target_name, target_status)) {
+  if (is_temp_file(target_name, target_path, target_status)) {
     dos::close_file(target);
     print(kIsTempFile);
     return kExitFailure;
   }
 
-  if (!dos::seek_file(target, count, dos::kSeekFromStart).ok()) {
+  if (!dos::seek_file(target, *count, dos::kSeekFromStart).ok()) {
     dos::close_file(target);
     print(kReadError);
     return kExitFailure;
   }
 
-  const auto created = dos::create_file(kTempName, 0);
+  Temporaries temporaries;
+  const auto created = temporaries.create(kCurrentDirectorySlot, kTempName);
   if (!created.ok()) {
     dos::close_file(target);
     print_disk_messages();
@@ -148,17 +169,17 @@ int run(int argc, const char* const* argv) {
     case CopyOutcome::Complete:
       break;
     case CopyOutcome::ReadFailed:
-      abandon(temp, target);
+      abandon(temporaries, temp, target);
       print(kReadError);
       return kExitFailure;
     case CopyOutcome::WriteShort:
-      abandon(temp, target);
+      abandon(temporaries, temp, target);
       print_disk_messages();
       return kExitFailure;
   }
   dos::close_file(target);
 
-  switch (replace_target(temp, target_path, target_status, buffer.get())) {
+  switch (replace_target(temporaries, temp, target_path, target_status, buffer.get())) {
     case ReplaceOutcome::Replaced:
       return kExitOk;
     case ReplaceOutcome::NoRoom:

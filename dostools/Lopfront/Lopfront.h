@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "dostools/dos/DosFile.h"
+#include "dostools/dos/FileServices.h"
 
 namespace lopfront {
 
@@ -15,7 +15,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// Messages; each "\n" goes out as CR LF.
+// Messages, all on standard error; "\n" is the line end of the host (CR LF on DOS, LF here).
 inline constexpr const char* kUsage[] = {
     "Please run again typing file name and number of bytes to chop.\n", "Example:\n\n",
     "\tLopfront FILE.EXT 1254\n"};
@@ -27,6 +27,12 @@ inline constexpr const char* kDiskMessages[] = {
 inline constexpr char kIsTempFile[] = "Cannot chop the temporary file LOPFRONT.TMP.\n";
 inline constexpr char kReadError[] = "Error reading file: file unchanged.\n";
 inline constexpr char kReplaceError[] = "Cannot replace file: file unchanged.\n";
+
+inline constexpr char kHelp[] =
+    "usage: Lopfront FILE COUNT\n"
+    "       Lopfront --help | --version\n"
+    "\n"
+    "Removes the first COUNT bytes of FILE, through LOPFRONT.TMP in the current directory.\n";
 
 enum class CopyOutcome { Complete, ReadFailed, WriteShort };
 

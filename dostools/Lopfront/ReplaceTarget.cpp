@@ -1,16 +1,19 @@
 #include "dostools/Lopfront/ReplaceTarget.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "dostools/Lopfront/Lopfront.h"
 
 namespace lopfront {
 namespace {
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -39,27 +42,76 @@ void sync_directory(const std::string& dir) {
   ::close(fd);
 }
 
-// The target's owner (where we may give it) and mode. The owner goes first because a change
-// of owner clears the set-id bits.
-bool take_on_identity(dos::FileHandle handle, const struct stat& target) {
+// The file's extended attributes (access lists among them). A file system without them, or a
+// value that changes while it is read, gives what could be read.
+Attributes attributes_of(const std::string& path) {
+  Attributes found;
+  std::vector<char> names;
+  for (;;) {
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return found;
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::listxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return found;
+  }
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    std::string value;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+      if (size < 0) break;
+      value.resize(static_cast<std::size_t>(size));
+      const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+      if (got >= 0) {
+        value.resize(static_cast<std::size_t>(got));
+        found.emplace_back(name, std::move(value));
+        break;
+      }
+      if (errno != ERANGE) break;
+    }
+  }
+  return found;
+}
+
+// The target's owner (where we may give it), mode and extended attributes. The owner goes first
+// because a change of owner clears the set-id bits and file capabilities; the attributes go
+// last so that an access list is not undone by the change of mode.
+ReplaceOutcome take_on_identity(dos::FileHandle handle, const struct stat& target,
+                                const Attributes& attributes) {
   struct stat own {};
-  if (::fstat(handle, &own) != 0) return false;
+  if (::fstat(handle, &own) != 0) return ReplaceOutcome::Failed;
   if (own.st_uid != target.st_uid || own.st_gid != target.st_gid) {
     // Only root may give a file away; others keep what they are allowed to.
     if (::fchown(handle, target.st_uid, target.st_gid) != 0)
       (void)::fchown(handle, static_cast<uid_t>(-1), target.st_gid);
   }
-  return ::fchmod(handle, target.st_mode & 07777) == 0;
+  if (::fchmod(handle, target.st_mode & 07777) != 0) return ReplaceOutcome::Failed;
+  for (const auto& [name, value] : attributes) {
+    if (::fsetxattr(handle, name.c_str(), value.data(), value.size(), 0) == 0) continue;
+    // The file system or our rights may not allow this one; that is not room missing.
+    if (errno == ENOSPC || errno == EDQUOT) return ReplaceOutcome::NoRoom;
+  }
+  return ReplaceOutcome::Replaced;
 }
 
-// Copies the complete temporary file to a new file beside the target, then renames that one
+// Copies the complete temporary file to kTempName beside the target, then renames that one
 // over the target.
-ReplaceOutcome copy_beside_target(dos::FileHandle temp, const std::string& target_path,
-                                  const struct stat& target, char* buffer) {
+ReplaceOutcome copy_beside_target(Temporaries& temporaries, dos::FileHandle temp,
+                                  const std::string& target_path, const struct stat& target,
+                                  const Attributes& attributes, char* buffer) {
   const std::string dir = parent_of(target_path);
-  std::string name = dir + "/.LOPFRONT.XXXXXX";
-  const int out = ::mkostemp(name.data(), O_CLOEXEC);
-  if (out < 0) return ReplaceOutcome::NoRoom;
+  const std::string name = dir + "/" + kTempName;
+  struct stat there {};
+  if (::lstat(name.c_str(), &there) == 0 && same_file(there, target)) return ReplaceOutcome::Failed;
+  // An earlier run that was killed may have left one: it goes, as in the current directory.
+  const auto created = temporaries.create(kBesideTargetSlot, name);
+  if (!created.ok()) return ReplaceOutcome::NoRoom;
+  const dos::FileHandle out = created.value;
 
   ReplaceOutcome outcome = ReplaceOutcome::Replaced;
   if (!dos::seek_file(temp, 0, dos::kSeekFromStart).ok()) {
@@ -76,48 +128,66 @@ ReplaceOutcome copy_beside_target(dos::FileHandle temp, const std::string& targe
         break;
     }
   }
-  if (outcome == ReplaceOutcome::Replaced && !take_on_identity(out, target))
-    outcome = ReplaceOutcome::Failed;
+  if (outcome == ReplaceOutcome::Replaced) outcome = take_on_identity(out, target, attributes);
   if (outcome == ReplaceOutcome::Replaced && !dos::commit_file(out).ok())
     outcome = ReplaceOutcome::NoRoom;
+  const bool ours = names_handle(name.c_str(), out);
   if (!dos::close_file(out).ok() && outcome == ReplaceOutcome::Replaced)
     outcome = ReplaceOutcome::NoRoom;
-  if (outcome == ReplaceOutcome::Replaced && ::rename(name.c_str(), target_path.c_str()) != 0)
+  if (!ours) {
+    temporaries.forget(kBesideTargetSlot);
+    return ReplaceOutcome::Failed;
+  }
+  if (outcome == ReplaceOutcome::Replaced && !temporaries.rename_to(kBesideTargetSlot, target_path))
     outcome = ReplaceOutcome::Failed;
   if (outcome == ReplaceOutcome::Replaced) {
     sync_directory(dir);
   } else {
-    ::unlink(name.c_str());
+    temporaries.remove(kBesideTargetSlot);
   }
   return outcome;
 }
 
 }  // namespace
 
-ReplaceOutcome replace_target(dos::FileHandle temp, const std::string& target_path,
-                              const struct stat& target_status, char* buffer) {
-  ReplaceOutcome outcome = ReplaceOutcome::Replaced;
-  if (!take_on_identity(temp, target_status)) outcome = ReplaceOutcome::Failed;
-  // The new content must be on disk before it takes the target's name.
-  if (outcome == ReplaceOutcome::Replaced && !dos::commit_file(temp).ok())
-    outcome = ReplaceOutcome::NoRoom;
+ReplaceOutcome replace_target(Temporaries& temporaries, dos::FileHandle temp,
+                              const std::string& target_path, const struct stat& target_status,
+                              char* buffer) {
+  const Attributes attributes = attributes_of(target_path);
+  struct stat temp_status {};
+  const bool same_device =
+      ::fstat(temp, &temp_status) == 0 && temp_status.st_dev == target_status.st_dev;
 
+  ReplaceOutcome outcome = ReplaceOutcome::Replaced;
   const bool ours = names_handle(kTempName, temp);
-  if (!ours && outcome == ReplaceOutcome::Replaced) outcome = ReplaceOutcome::Failed;
+  if (!ours) outcome = ReplaceOutcome::Failed;
 
   bool moved = false;
-  if (outcome == ReplaceOutcome::Replaced) {
-    if (::rename(kTempName, target_path.c_str()) == 0) {
-      moved = true;
-      sync_directory(parent_of(target_path));
-    } else if (errno == EXDEV) {
-      outcome = copy_beside_target(temp, target_path, target_status, buffer);
-    } else {
-      outcome = ReplaceOutcome::Failed;
+  if (outcome == ReplaceOutcome::Replaced && same_device) {
+    outcome = take_on_identity(temp, target_status, attributes);
+    // The new content must be on disk before it takes the target's name.
+    if (outcome == ReplaceOutcome::Replaced && !dos::commit_file(temp).ok())
+      outcome = ReplaceOutcome::NoRoom;
+    if (outcome == ReplaceOutcome::Replaced) {
+      if (temporaries.rename_to(kCurrentDirectorySlot, target_path)) {
+        moved = true;
+        sync_directory(parent_of(target_path));
+      } else if (errno != EXDEV) {
+        outcome = ReplaceOutcome::Failed;
+      }
     }
   }
+  // Another file system, or another mount of the same one: a rename cannot reach.
+  if (outcome == ReplaceOutcome::Replaced && !moved)
+    outcome = copy_beside_target(temporaries, temp, target_path, target_status, attributes, buffer);
   dos::close_file(temp);
-  if (!moved && ours) dos::delete_file(kTempName);
+  if (!moved) {
+    if (ours) {
+      temporaries.remove(kCurrentDirectorySlot);
+    } else {
+      temporaries.forget(kCurrentDirectorySlot);
+    }
+  }
   return outcome;
 }
 

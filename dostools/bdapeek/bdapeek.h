@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dostools/dos/DosMachine.h"
+#include "dostools/dos/Machine.h"
 
 namespace bdapeek {
 

@@ -4,8 +4,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,14 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "dostools/dos/testing/VtScreen.h"
+#include "testing/Programs.h"
+#include "testing/ScratchFiles.h"
 
 namespace {
 
@@ -31,8 +35,7 @@ constexpr auto kPatience = 15s;  // generous: the sanitizer build starts slowly 
 constexpr char kLeftDown[] = "\x1b[<0;30;10M";
 
 std::string program() {
-  const char* dir = std::getenv("KIT_BIN_DIR");
-  return std::string(dir && *dir ? dir : BDAPEEK_BIN_DIR) + "/bdapeek";
+  return kit::testing::BuiltProgram("bdapeek").string();
 }
 
 bool same_modes(const termios& a, const termios& b) {
@@ -40,9 +43,12 @@ bool same_modes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc);
 }
 
-// bdapeek started on a fresh pseudo-terminal as its controlling terminal. The test keeps the
-// slave side open too, to look at the terminal's modes and unread input afterwards. A child
-// still running at the end is killed and reaped.
+// bdapeek started on a fresh pseudo-terminal as a job-control shell starts a program: the
+// session's leader (standing for the shell) puts it in a process group of its own, in the
+// foreground, waits for it and ends as it ended. Stop signals stop it only because of that
+// shell. The test keeps the slave side open too, to look at the terminal's modes and unread
+// input, and to write on the terminal as a shell would. A program still running at the end is
+// killed and reaped.
 class PtyRun {
  public:
   PtyRun(int columns, int rows, const std::string& typed_before_start = "")
@@ -55,22 +61,63 @@ class PtyRun {
     if (!typed_before_start.empty())
       (void)!write(master_, typed_before_start.data(), typed_before_start.size());
     std::string path = program();
-    pid_ = fork();
-    if (pid_ == 0) {
+    int pid_pipe[2];
+    if (pipe2(pid_pipe, O_CLOEXEC) != 0) return;
+    shell_ = fork();
+    if (shell_ == 0) {
       close(master_);
       login_tty(slave_);
-      execl(path.c_str(), "bdapeek", static_cast<char*>(nullptr));
-      _exit(127);
+      const rlimit no_core{0, 0};  // the signals that dump core must not leave files here
+      setrlimit(RLIMIT_CORE, &no_core);
+      pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        ::signal(SIGTTOU, SIG_DFL);
+        execl(path.c_str(), "bdapeek", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      setpgid(job, job);
+      (void)!write(pid_pipe[1], &job, sizeof job);
+      int status = 0;
+      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+      ::signal(WTERMSIG(status), SIG_DFL);
+      sigset_t all;
+      sigfillset(&all);
+      sigprocmask(SIG_UNBLOCK, &all, nullptr);
+      raise(WTERMSIG(status));
+      _exit(128 + WTERMSIG(status));
     }
+    close(pid_pipe[1]);
+    if (shell_ < 0 || read(pid_pipe[0], &pid_, sizeof pid_) != sizeof pid_) pid_ = -1;
+    close(pid_pipe[0]);
   }
 
   ~PtyRun() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0 && !exited_) kill(pid_, SIGKILL);
+    if (shell_ > 0 && !exited_) waitpid(shell_, nullptr, 0);
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+  }
+
+  // What a shell writes on the terminal while the program is stopped.
+  void write_as_shell(const std::string& bytes) {
+    ASSERT_EQ(write(slave_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads output until the program is stopped; false if it did not stop in time.
+  bool wait_stopped(Clock::duration limit = kPatience) {
+    const std::string stat_path = "/proc/" + std::to_string(pid_) + "/stat";
+    return read_until(
+        [&] {
+          std::string stat = kit::testing::ReadBytes(stat_path);
+          auto paren = stat.rfind(')');
+          return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+        },
+        limit);
   }
 
   bool started() const { return pid_ > 0; }
@@ -98,7 +145,7 @@ class PtyRun {
     auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      if (waitpid(shell_, &status, WNOHANG) == shell_) {
         exited_ = true;
         while (read_some(50)) {
         }
@@ -136,6 +183,7 @@ class PtyRun {
   dos::testing::VtScreen vt_;
   int master_ = -1;
   int slave_ = -1;
+  pid_t shell_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
   termios modes_before_{};
@@ -179,11 +227,18 @@ TEST(BdapeekOnATerminal, DrawsPassesUntilAMousePressAndLeavesTheTerminalAsItWas)
   ASSERT_TRUE(status.has_value()) << "still running after the press";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 
-  // The last pass stays on the screen, the cursor after the last entry.
+  // The last pass stays on the screen, the cursor after the last entry; then one line break
+  // (CR LF from the terminal's own output processing), so the shell starts on a line of its own.
   expect_title_and_dump(run);
-  EXPECT_EQ(run.screen().cursor_row(), 18);
-  EXPECT_EQ((run.screen().cursor_column() - 1) % 11, 0) << run.screen().cursor_column();
-  EXPECT_GT(run.screen().cursor_column(), 1);
+  ASSERT_GE(run.output().size(), 2u);
+  EXPECT_EQ(run.output().substr(run.output().size() - 2), "\r\n");
+  dos::testing::VtScreen before_break(80, 25);
+  before_break.feed(run.output().substr(0, run.output().size() - 2));
+  EXPECT_EQ(before_break.cursor_row(), 18);
+  EXPECT_EQ((before_break.cursor_column() - 1) % 11, 0) << before_break.cursor_column();
+  EXPECT_GT(before_break.cursor_column(), 1);
+  EXPECT_EQ(run.screen().cursor_row(), 19);
+  EXPECT_EQ(run.screen().cursor_column(), 1);
   EXPECT_EQ(run.screen().clears(), 1);
 
   EXPECT_FALSE(run.screen().private_mode(1000));
@@ -206,16 +261,19 @@ TEST(BdapeekOnATerminal, AButtonAlreadyDownAtStartGivesOnePass) {
   EXPECT_EQ(run.unread_input(), 0);
 }
 
-TEST(BdapeekOnATerminal, InterruptAndTerminationEndItWithTheTerminalRestored) {
+TEST(BdapeekOnATerminal, SignalsThatEndItLeaveTheTerminalRestored) {
   struct Case {
     const char* name;
     int signal;
     const char* typed;  // sent through the terminal, or nullptr to signal the process
   };
   const Case cases[] = {
-      {"Ctrl+C typed", SIGINT, "\x03"},
-      {"termination", SIGTERM, nullptr},
-      {"hang-up", SIGHUP, nullptr},
+      {"Ctrl+C typed", SIGINT, "\x03"},     {"termination", SIGTERM, nullptr},
+      {"hang-up", SIGHUP, nullptr},         {"quit", SIGQUIT, nullptr},
+      {"user signal 1", SIGUSR1, nullptr},  {"user signal 2", SIGUSR2, nullptr},
+      {"alarm", SIGALRM, nullptr},          {"broken pipe", SIGPIPE, nullptr},
+      {"abort", SIGABRT, nullptr},          {"segmentation fault", SIGSEGV, nullptr},
+      {"CPU time limit", SIGXCPU, nullptr}, {"a real-time signal", SIGRTMIN + 3, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,8 +295,61 @@ TEST(BdapeekOnATerminal, InterruptAndTerminationEndItWithTheTerminalRestored) {
   }
 }
 
-TEST(BdapeekOnATerminal, RefusesATerminalSmallerThan80By25) {
-  const std::pair<int, int> sizes[] = {{79, 25}, {80, 24}, {0, 0}};
+TEST(BdapeekOnATerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(sig));
+    PtyRun run(80, 25);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.read_until([&] { return shows_later_pass(run); })) << run.output();
+
+    run.signal(sig);
+    ASSERT_TRUE(run.wait_stopped()) << "not stopped";
+    EXPECT_TRUE(run.read_until([&] { return !run.screen().private_mode(1000); }, 2s))
+        << "mouse reporting left on";
+    EXPECT_TRUE(run.screen().cursor_visible());
+    EXPECT_TRUE(run.modes_restored());
+
+    // The shell writes over the screen; on continuing, the monitor draws all of it again.
+    run.write_as_shell("\x1b[H\x1b[2J$ fg\r\n");
+    run.signal(SIGCONT);
+    ASSERT_TRUE(run.read_until([&] {
+      return run.screen().private_mode(1000) && run.row(1).rfind("VALORI", 0) == 0 &&
+             shows_later_pass(run);
+    })) << run.output();
+    expect_title_and_dump(run);
+    EXPECT_FALSE(run.modes_restored()) << "raw input again";
+
+    run.send(kLeftDown);
+    std::optional<int> status = run.wait_exit();
+    ASSERT_TRUE(status.has_value()) << "still running after the press";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(run.modes_restored());
+  }
+}
+
+TEST(BdapeekOnATerminal, OnATerminalOneRowShortTheTitleIsLeftOut) {
+  PtyRun run(80, 24);
+  ASSERT_TRUE(run.started());
+  // Everything one row up: the dump from row 2, the list from row 17.
+  ASSERT_TRUE(run.read_until([&] { return run.row(17).rfind("0040:0050; ", 0) == 0; }))
+      << run.output();
+  EXPECT_EQ(run.row(1), std::string(80, ' '));
+  static const std::regex dump_row("([0-9A-F]{2}  ){20}");
+  for (int r = 2; r <= 14; ++r) EXPECT_TRUE(std::regex_match(run.row(r), dump_row)) << run.row(r);
+  EXPECT_EQ(run.row(2).substr(0, 16), "F8  03  F8  02  ");
+  EXPECT_EQ(run.row(16).substr(0, 19), "Locazioni variate: ");
+  EXPECT_EQ(run.output().find("VALORI"), std::string::npos);
+
+  run.send(kLeftDown);
+  std::optional<int> status = run.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "still running after the press";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(run.row(16).substr(0, 19), "Locazioni variate: ") << "nothing scrolled";
+  EXPECT_TRUE(run.modes_restored());
+}
+
+TEST(BdapeekOnATerminal, RefusesATerminalSmallerThan80By24) {
+  const std::pair<int, int> sizes[] = {{79, 25}, {80, 23}, {0, 0}};
   for (auto [columns, rows] : sizes) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
     PtyRun run(columns, rows);
@@ -246,43 +357,44 @@ TEST(BdapeekOnATerminal, RefusesATerminalSmallerThan80By25) {
     std::optional<int> status = run.wait_exit();
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
-    EXPECT_NE(run.output().find("80"), std::string::npos) << run.output();
+    EXPECT_NE(run.output().find("almeno 80 colonne e 24 righe"), std::string::npos) << run.output();
     EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << "nothing drawn";
     EXPECT_TRUE(run.modes_restored());
   }
 }
 
 TEST(BdapeekOnATerminal, RefusesToRunWhenNotOnATerminal) {
-  int out[2], err[2];
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  std::string path = program();
-  char* argv[] = {const_cast<char*>("bdapeek"), nullptr};
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  close(err[1]);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  auto drain = [](int fd) {
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    close(fd);
-    return text;
+  const auto r = kit::testing::RunProgram(program(), {});
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "") << "nothing drawn";
+  EXPECT_EQ(r.err, "bdapeek: va avviato in un terminale (ingresso e uscita).\n");
+}
+
+TEST(BdapeekOnATerminal, HelpAndVersionNeedNoTerminal) {
+  const std::string help =
+      "usage: bdapeek\n"
+      "       bdapeek --help | --version\n"
+      "\n"
+      "Shows the BIOS data area as a hexadecimal table and lists the locations that change,\n"
+      "until a mouse button is held down.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, help},
+      {{"-h"}, help},
+      {{"--version"}, "bdapeek " KIT_VERSION "\n"},
+      {{"extra", "--version"}, "bdapeek " KIT_VERSION "\n"},
   };
-  std::string standard_output = drain(out[0]);
-  std::string standard_error = drain(err[0]);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
-  EXPECT_EQ(standard_output, "") << "nothing drawn";
-  EXPECT_NE(standard_error.find("terminale"), std::string::npos) << standard_error;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto r = kit::testing::RunProgram(program(), c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  // After "--" nothing is an option.
+  EXPECT_NE(kit::testing::RunProgram(program(), {"--", "--help"}).status, 0);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "dostools/dos/DosConsole.h"
+#include "dostools/dos/TextConsole.h"
 
 namespace dos {
 

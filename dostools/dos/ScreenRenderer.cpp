@@ -1,5 +1,6 @@
 #include "dostools/dos/ScreenRenderer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dos {
@@ -40,14 +41,14 @@ std::string ScreenRenderer::clear() {
   shown_.fill(' ');
   known_ = true;
   column_ = 1;
-  row_ = 1;
+  row_ = first_row_;
   return "\x1b[H\x1b[2J";
 }
 
 void ScreenRenderer::move_to(std::string& out, int column, int row) {
   if (column == column_ && row == row_) return;
-  char seq[16];
-  std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column);
+  char seq[32];
+  std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row - first_row_ + 1, column);
   out += seq;
   column_ = column;
   row_ = row;
@@ -56,7 +57,7 @@ void ScreenRenderer::move_to(std::string& out, int column, int row) {
 std::string ScreenRenderer::frame(const TextConsole& screen) {
   constexpr int kColumns = TextConsole::kColumns;
   std::string cells;
-  for (int row = 1; row <= TextConsole::kRows; ++row) {
+  for (int row = first_row_; row <= TextConsole::kRows; ++row) {
     char* shown = &shown_[(row - 1) * kColumns];
     auto changed = [&](int column) {
       return !known_ || shown[column - 1] != screen.at(column, row);
@@ -86,7 +87,8 @@ std::string ScreenRenderer::frame(const TextConsole& screen) {
   std::string out;
   // Hide the cursor while cells are sent, so it does not flicker across the screen.
   if (!cells.empty()) out = "\x1b[?25l" + cells;
-  move_to(out, screen.wherex(), screen.wherey());
+  // A cursor in a row out of sight waits at the top.
+  move_to(out, screen.wherex(), std::max(screen.wherey(), first_row_));
   if (!cells.empty()) out += "\x1b[?25h";
   return out;
 }

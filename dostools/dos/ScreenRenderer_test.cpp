@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -10,13 +11,15 @@
 namespace dos {
 namespace {
 
-void expect_same_screen(const TextConsole& con, const testing::VtScreen& vt) {
-  for (int row = 1; row <= TextConsole::kRows; ++row)
+// The terminal shows the console from `first_row` down, at its own top.
+void expect_same_screen(const TextConsole& con, const testing::VtScreen& vt, int first_row = 1) {
+  for (int row = first_row; row <= TextConsole::kRows; ++row)
     for (int column = 1; column <= TextConsole::kColumns; ++column)
-      ASSERT_EQ(vt.cell(column, row), cp437_glyph(static_cast<unsigned char>(con.at(column, row))))
+      ASSERT_EQ(vt.cell(column, row - first_row + 1),
+                cp437_glyph(static_cast<unsigned char>(con.at(column, row))))
           << "cell " << column << "," << row;
   EXPECT_EQ(vt.cursor_column(), con.wherex());
-  EXPECT_EQ(vt.cursor_row(), con.wherey());
+  EXPECT_EQ(vt.cursor_row(), std::max(con.wherey(), first_row) - first_row + 1);
   EXPECT_TRUE(vt.cursor_visible());
 }
 
@@ -64,11 +67,12 @@ TEST(ScreenRenderer, KeepsAnExactlySizedTerminalInStepThroughWrapsAndScrolls) {
   expect_same_screen(con, vt);
 }
 
-TEST(ScreenRenderer, StaysInStepOverManyRandomEdits) {
+// Random writes, wraps and scrolls, each frame checked against the console.
+void edit_at_random(int columns, int rows, int first_row) {
   std::mt19937 random(2026);
   TextConsole con;
-  ScreenRenderer renderer;
-  testing::VtScreen vt(100, 30);  // a larger terminal: we draw in its top-left corner
+  ScreenRenderer renderer(first_row);
+  testing::VtScreen vt(columns, rows);
   vt.feed(renderer.clear());
   for (int frame = 0; frame < 300; ++frame) {
     int edits = static_cast<int>(random() % 6);
@@ -82,11 +86,46 @@ TEST(ScreenRenderer, StaysInStepOverManyRandomEdits) {
     }
     vt.feed(renderer.frame(con));
     SCOPED_TRACE(frame);
-    for (int row = 1; row <= 25; ++row)
-      ASSERT_EQ(vt.cell(81, row), " ") << "drawn past column 80 on row " << row;
-    expect_same_screen(con, vt);
+    if (columns > 80) {
+      for (int row = 1; row <= rows; ++row)
+        ASSERT_EQ(vt.cell(81, row), " ") << "drawn past column 80 on row " << row;
+    }
+    expect_same_screen(con, vt, first_row);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(ScreenRenderer, StaysInStepOverManyRandomEdits) {
+  const struct {
+    int columns, rows, first_row;
+  } terminals[] = {
+      {100, 30, 1},  // a larger terminal: we draw in its top-left corner
+      {80, 25, 1},
+      {80, 24, 2},  // one row short: the top row is out of sight
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(std::to_string(t.columns) + "x" + std::to_string(t.rows));
+    edit_at_random(t.columns, t.rows, t.first_row);
     if (HasFatalFailure()) return;
   }
+}
+
+TEST(ScreenRenderer, OneRowShortLeavesTheTopRowOut) {
+  TextConsole con;
+  ScreenRenderer renderer(2);
+  testing::VtScreen vt(80, 24);
+  vt.feed(renderer.clear());
+  con.cputs("TITLE\r\n\r\nthird row");
+  con.gotoxy(1, 25);
+  con.cputs(std::string(78, '-') + "!");
+  vt.feed(renderer.frame(con));
+  EXPECT_EQ(vt.row_text(1, 5), "     ");
+  EXPECT_EQ(vt.row_text(2, 9), "third row");
+  EXPECT_EQ(vt.row_text(24), std::string(78, '-') + "! ");
+  con.gotoxy(3, 1);
+  vt.feed(renderer.frame(con));
+  EXPECT_EQ(vt.cursor_row(), 1);
+  EXPECT_EQ(vt.cursor_column(), 3);
 }
 
 TEST(ScreenRenderer, OemGlyphsAreSentAsUtf8) {

@@ -15,20 +15,49 @@ namespace {
 
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l\x1b[?25h";
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 
-// What a signal handler needs to put the terminal back; set while a TtyPort is active.
+// Signals whose default action is to ignore, or that cannot be caught, need nothing.
+bool leaves_process_alone(int sig) {
+  return sig == SIGKILL || sig == SIGSTOP || sig == SIGCHLD || sig == SIGCONT || sig == SIGURG ||
+         sig == SIGWINCH;
+}
+
+bool is_stop_signal(int sig) {
+  return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+}
+
+// What a signal handler needs to put the terminal back and take it again; set while a TtyPort
+// is active.
 volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_screen_lost = 0;
 int g_in = -1;
 int g_out = -1;
 termios g_saved{};
-struct sigaction g_old_actions[std::size(kFatalSignals)];
+termios g_raw{};
+struct sigaction g_old_actions[NSIG];
+bool g_handled[NSIG] = {};
+sigset_t g_handled_set;
+
+// Only async-signal-safe calls in these: they also run inside the signal handlers.
+void write_raw(const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(g_out, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+}
 
 void put_back_modes() {
-  // Only async-signal-safe calls here: it also runs inside the signal handler.
-  ssize_t ignored = ::write(g_out, kMouseOff, sizeof kMouseOff - 1);
-  (void)ignored;
+  write_raw(kMouseOff, sizeof kMouseOff - 1);
   tcsetattr(g_in, TCSAFLUSH, &g_saved);
+}
+
+void take_over_modes() {
+  // TCSANOW keeps what was typed before: it is read like any later input.
+  tcsetattr(g_in, TCSANOW, &g_raw);
+  write_raw(kMouseOn, sizeof kMouseOn - 1);
 }
 
 void on_fatal_signal(int sig) {
@@ -38,6 +67,32 @@ void on_fatal_signal(int sig) {
   }
   // The handler was installed with SA_RESETHAND: this ends the process as the signal does.
   raise(sig);
+}
+
+// Stops as the signal would have, with the terminal in the user's modes meanwhile, and takes
+// it over again once continued. Every handled signal waits while this runs, SIGTTOU among
+// them, so taking the terminal back works even from the background.
+void on_stop_signal(int sig) {
+  const int saved_errno = errno;
+  const bool ours = g_active;
+  if (ours) put_back_modes();
+  struct sigaction stop {
+  }, mine{};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, &mine);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  raise(sig);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);  // the process stops here until continued
+  sigprocmask(SIG_BLOCK, &just_this, nullptr);
+  sigaction(sig, &mine, nullptr);
+  if (ours && g_active) {
+    take_over_modes();
+    g_screen_lost = 1;
+  }
+  errno = saved_errno;
 }
 
 }  // namespace
@@ -64,17 +119,31 @@ TtyPort::TtyPort(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {
   g_in = in_;
   g_out = out_;
   g_saved = saved;
+  g_raw = raw;
+  g_screen_lost = 0;
   g_active = 1;
   active_ = true;
+
+  // Every signal that ends or stops the process by default, real-time ones too; those the
+  // process was started ignoring stay ignored.
+  sigemptyset(&g_handled_set);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    g_handled[sig] = false;
+    struct sigaction now {};
+    if (leaves_process_alone(sig) || sigaction(sig, nullptr, &now) != 0) continue;
+    if (now.sa_handler == SIG_IGN) continue;
+    sigaddset(&g_handled_set, sig);
+  }
   struct sigaction action {};
-  action.sa_handler = on_fatal_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-    sigaction(kFatalSignals[i], &action, &g_old_actions[i]);
-  // TCSANOW keeps what was typed before start: it is read like any later input.
-  tcsetattr(in_, TCSANOW, &raw);
-  write(kMouseOn);
+  action.sa_mask = g_handled_set;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!sigismember(&g_handled_set, sig)) continue;
+    action.sa_handler = is_stop_signal(sig) ? on_stop_signal : on_fatal_signal;
+    action.sa_flags = is_stop_signal(sig) ? SA_RESTART : SA_RESETHAND;
+    // The C library keeps a few real-time signals for itself and refuses them.
+    g_handled[sig] = sigaction(sig, &action, &g_old_actions[sig]) == 0;
+  }
+  take_over_modes();
 }
 
 TtyPort::~TtyPort() {
@@ -84,18 +153,24 @@ TtyPort::~TtyPort() {
 void TtyPort::restore() {
   if (!active_) return;
   active_ = false;
-  // Block the signals so the handler cannot restore a second time halfway through.
-  sigset_t block, old;
-  sigemptyset(&block);
-  for (int sig : kFatalSignals) sigaddset(&block, sig);
-  sigprocmask(SIG_BLOCK, &block, &old);
+  // Block the signals so no handler can restore a second time halfway through.
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &g_handled_set, &old);
   if (g_active) {
     g_active = 0;
     put_back_modes();
   }
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i)
-    sigaction(kFatalSignals[i], &g_old_actions[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (g_handled[sig]) sigaction(sig, &g_old_actions[sig], nullptr);
+    g_handled[sig] = false;
+  }
   sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+bool TtyPort::screen_lost() {
+  if (!g_screen_lost) return false;
+  g_screen_lost = 0;
+  return true;
 }
 
 void TtyPort::write(std::string_view bytes) {

@@ -14,6 +14,9 @@ class TerminalPort {
   virtual void write(std::string_view bytes) = 0;
   // Waits at most `wait` for input and returns what has arrived (empty when nothing did).
   virtual std::string read(std::chrono::milliseconds wait) = 0;
+  // True once after the terminal was handed back and taken again (a stop, then continuing):
+  // what it shows is no longer known.
+  virtual bool screen_lost() { return false; }
 };
 
 // The terminal hung up or failed.
@@ -25,9 +28,10 @@ struct TerminalLost : std::runtime_error {
 bool terminal_size(int fd, int& columns, int& rows);
 
 // Takes over a real terminal: raw input (Ctrl+C still interrupts), mouse button reporting.
-// Its modes are put back by restore(), the destructor, and a fatal signal (interrupt,
-// termination, quit, hang-up), which then ends the process as that signal does. Only one may
-// exist at a time.
+// Its modes are put back by restore(), the destructor, and every signal that ends the process
+// (interrupt, termination, hang-up, quit, user, alarm, faults, real-time, ...), which then ends
+// it as that signal does. A stop signal (TSTP, TTIN, TTOU) puts them back, stops the process,
+// and takes the terminal again when it is continued. Only one may exist at a time.
 class TtyPort : public TerminalPort {
  public:
   TtyPort(int in_fd, int out_fd);
@@ -37,6 +41,7 @@ class TtyPort : public TerminalPort {
 
   void write(std::string_view bytes) override;
   std::string read(std::chrono::milliseconds wait) override;
+  bool screen_lost() override;
   // Mouse reporting off, cursor shown, the saved modes back; input not yet read is discarded.
   void restore();
 

@@ -32,8 +32,14 @@ std::string DottedAddress(std::span<const uint8_t, 4> bytes);
 // Dotted text of the name's first IPv4 address, or empty when it does not resolve.
 std::string ResolveHostAddress(std::string_view name);
 // One echo request; -1 when the address text does not convert, 11050 when the system gives
-// no echo handle, otherwise the reply's status. `reply` must be zero on entry.
-int32_t SendEcho(std::string_view address, std::string_view payload, EchoReply& reply);
+// no echo handle, otherwise the reply's status. `reply` must be zero on entry. When given,
+// `noRights` tells whether the handle was refused for want of rights (not of resources).
+int32_t SendEcho(std::string_view address, std::string_view payload, EchoReply& reply,
+                 bool* noRights = nullptr);
+
+// What the user can do when the system refuses echo sockets: the capability on the program at
+// `programPath`, or the unprivileged echo sockets setting.
+std::string EchoRightsAdvice(std::string_view programPath);
 
 inline constexpr uint32_t kEchoTimeoutMs = 500;
 

@@ -109,6 +109,18 @@ TEST(ResolveHostAddress, FirstIPv4AddressOrEmpty) {
   wsock::WSACleanup();
 }
 
+TEST(EchoRightsAdvice, QuotesAProgramPathTheShellWouldSplit) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/echoscope", "setcap cap_net_raw+ep /usr/bin/echoscope\n"},
+      {"/opt/kit-0.1/bin/echoscope", "setcap cap_net_raw+ep /opt/kit-0.1/bin/echoscope\n"},
+      {"/home/me/my kit/echoscope", "setcap cap_net_raw+ep '/home/me/my kit/echoscope'\n"},
+      {"/home/me/it's/echoscope", "setcap cap_net_raw+ep '/home/me/it'\\''s/echoscope'\n"},
+      {"/tmp/$x/echoscope", "setcap cap_net_raw+ep '/tmp/$x/echoscope'\n"},
+  };
+  for (auto [path, command] : cases)
+    EXPECT_NE(EchoRightsAdvice(path).find(command), std::string::npos) << path;
+}
+
 TEST(SendEcho, RejectedAddressTextSendsNothing) {
   for (const char* text : {"", "255.255.255.255", "abc", "1.2.3.4.5"}) {
     EchoReply r;

@@ -62,7 +62,8 @@ Form1::Form1() : form_(kForm) {
 }
 
 void Form1::Command1_Click() {
-  if (!netlookup::SocketsStartup()) {
+  const netlookup::SocketsSession sockets;
+  if (!sockets) {
     tk::MsgBox("Windows Sockets for 32 bit Windows environments is not successfully responding.");
     return;
   }
@@ -70,7 +71,8 @@ void Form1::Command1_Click() {
   form_["Text2"].SetText(address);
   const std::string payload = form_["Text3"].Text();
   EchoReply reply{};
-  const int32_t status = SendEcho(address, payload, reply);
+  bool noRights = false;
+  const int32_t status = SendEcho(address, payload, reply, &noRights);
   form_["Text4(0)"].SetText(EchoStatusText(status));
   form_["Text4(1)"].SetText(std::to_string(reply.Address()));
   form_["Text4(2)"].SetText(std::to_string(reply.RoundTripTime()) + " ms");
@@ -78,7 +80,12 @@ void Form1::Command1_Click() {
   // With no data back the box keeps what an earlier reply put there.
   if (reply.bytes[icmp::kDataOffset] != 0) form_["Text4(4)"].SetText(reply.DataText());
   form_["Text4(5)"].SetText(std::to_string(reply.DataPointer()));
-  netlookup::SocketsCleanup();
+  // The status box only says "general failure"; say once how to get the rights.
+  if (noRights && !rightsExplained_) {
+    rightsExplained_ = true;
+    tk::MsgBox(EchoRightsAdvice(tk::ProgramFolder() + "/echoscope"), tk::MsgIcon::Information);
+  }
+  // The guard cleans up here, after every box is filled.
 }
 
 }  // namespace echoscope

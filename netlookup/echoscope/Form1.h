@@ -13,6 +13,7 @@ class Form1 {
  private:
   void Command1_Click();
   tk::Form form_;
+  bool rightsExplained_ = false;  // the advice on echo rights is given once per run
 };
 
 }  // namespace echoscope

@@ -2,20 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <regex>
 
+#include "netlookup/echoscope/Echo.h"
 #include "netlookup/icmp/Icmp.h"
 #include "netlookup/testing/IsolatedNetwork.h"
 #include "netlookup/wsock/Winsock.h"
 #include "toolkit/Toolkit.h"
+
+namespace icmp {
+void PrintTo(EchoSocketKind kind, std::ostream* os) {
+  *os << (kind == EchoSocketKind::Datagram ? "Datagram" : "Raw");
+}
+}  // namespace icmp
 
 namespace echoscope {
 namespace {
 
 using Box = tk::TestSeam::Box;
 using Calls = std::vector<std::string>;
+using Kinds = std::vector<icmp::EchoSocketKind>;
+using icmp::EchoSocketKind;
 using Texts = std::vector<std::string>;
 using netlookup::testing::IsolatedNetwork;
 using netlookup::testing::IsolationOptions;
@@ -203,6 +213,120 @@ TEST(EchoscopeClick, NoEchoSocketShowsGeneralFailure) {
   h.Ping("127.0.0.1");
   EXPECT_EQ(h.Row(), (Texts{"127.0.0.1", "11050   [ ip general failure ]", "0", "0 ms", "0 bytes",
                             "previous", "0"}));
+}
+
+const Texts kGeneralFailureRow{
+    "127.0.0.1", "11050   [ ip general failure ]", "0", "0 ms", "0 bytes", "previous", "0"};
+
+std::string Advice() {
+  return EchoRightsAdvice(tk::ProgramFolder() + "/echoscope");
+}
+
+TEST(EchoscopeClick, RefusedEchoSocketsShowGeneralFailureAndTheRightsOnce) {
+  struct Case {
+    const char* name;
+    int datagram, raw;  // the errno each kind is refused with; 0: never refused
+    Kinds opened;
+    bool advice;
+  };
+  const Case cases[] = {
+      {"outside the ping range, no capability",
+       EACCES,
+       EPERM,
+       {EchoSocketKind::Datagram, EchoSocketKind::Raw},
+       true},
+      {"a security module refuses both",
+       EPERM,
+       EACCES,
+       {EchoSocketKind::Datagram, EchoSocketKind::Raw},
+       true},
+      // Short of resources, not of rights: no raw socket is tried and there is nothing to advise.
+      {"no file handles left", EMFILE, 0, {EchoSocketKind::Datagram}, false},
+      {"raw socket short of buffers",
+       EACCES,
+       ENOBUFS,
+       {EchoSocketKind::Datagram, EchoSocketKind::Raw},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    icmp::TestSeam opener;
+    opener.Refuse(EchoSocketKind::Datagram, c.datagram);
+    opener.Refuse(EchoSocketKind::Raw, c.raw);
+    h.FillRow("previous");
+    h.Ping("127.0.0.1");
+    EXPECT_EQ(h.Row(), kGeneralFailureRow);  // the status box reads as it always did
+    EXPECT_EQ(opener.Opened(), c.opened);
+    if (c.advice) {
+      EXPECT_EQ(h.boxes.Boxes(),
+                (std::vector<Box>{{Advice(), "kit-test", tk::MsgIcon::Information}}));
+      // After every box is filled, before the clean-up.
+      EXPECT_EQ(h.sockets.Calls(), (Calls{"WSAStartup", "gethostbyname", "inet_addr",
+                                          "box: " + Advice(), "WSACleanup"}));
+    } else {
+      EXPECT_TRUE(h.boxes.Boxes().empty());
+    }
+    // Once per run: the next refusal fills the boxes the same way and says nothing more.
+    h.FillRow("previous");
+    h.Ping("127.0.0.1");
+    EXPECT_EQ(h.Row(), kGeneralFailureRow);
+    EXPECT_EQ(h.boxes.Boxes().size(), c.advice ? 1u : 0u);
+  }
+}
+
+TEST(EchoscopeClick, RightsAdviceNamesTheCapabilityAndTheSetting) {
+  const std::string advice = Advice();
+  EXPECT_NE(advice.find("sudo setcap cap_net_raw+ep " + tk::ProgramFolder() + "/echoscope\n"),
+            std::string::npos)
+      << advice;
+  EXPECT_NE(advice.find("net.ipv4.ping_group_range"), std::string::npos) << advice;
+}
+
+TEST(EchoscopeClick, TheKernelsOwnRefusalGivesTheRightsAdvice) {
+  // A fresh namespace allows no unprivileged echo sockets; without CAP_NET_RAW no raw ones.
+  IsolatedNetwork net({.withoutRawSockets = true});
+  if (!net.Failure().empty()) GTEST_SKIP() << net.Failure();
+  if (EchoSocketAvailable()) GTEST_SKIP() << "this system still gives an echo socket";
+  Harness h;
+  h.FillRow("previous");
+  h.Ping("127.0.0.1");
+  EXPECT_EQ(h.Row(), kGeneralFailureRow);
+  EXPECT_EQ(h.boxes.Boxes(), (std::vector<Box>{{Advice(), "kit-test", tk::MsgIcon::Information}}));
+}
+
+TEST(EchoscopeClick, DatagramSocketsFirstAndRawOnlyWhenTheyAreRefused) {
+  struct Case {
+    const char* name;
+    IsolationOptions network;
+    int datagram;  // errno the datagram kind is refused with; 0: as the namespace decides
+    Kinds opened;
+  };
+  const Case cases[] = {
+      {"ping range allows it", {.allowPingSockets = true}, 0, {EchoSocketKind::Datagram}},
+      {"outside the ping range", {}, EACCES, {EchoSocketKind::Datagram, EchoSocketKind::Raw}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IsolatedNetwork net(c.network);
+    if (!net.Failure().empty()) GTEST_SKIP() << net.Failure();
+    if (c.opened.back() == EchoSocketKind::Raw) {
+      const icmp::IcmpHandle raw = icmp::IcmpCreateFileOfKind(EchoSocketKind::Raw);
+      if (raw == 0) GTEST_SKIP() << "raw ICMP sockets need CAP_NET_RAW";
+      icmp::IcmpCloseHandle(raw);
+    }
+    Harness h;
+    icmp::TestSeam opener;
+    opener.Refuse(EchoSocketKind::Datagram, c.datagram);
+    h.Ping("127.0.0.1");
+    EXPECT_EQ(opener.Opened(), c.opened);
+    const Texts row = h.Row();
+    EXPECT_EQ(row[1], "0   [ ip success ]");
+    EXPECT_EQ(row[2], "16777343");
+    EXPECT_EQ(row[4], "9 bytes");
+    EXPECT_EQ(row[5], "Echo this");
+    EXPECT_TRUE(h.boxes.Boxes().empty());
+  }
 }
 
 TEST(EchoscopeClick, StartupFailureChangesNoBox) {

@@ -50,6 +50,8 @@ uint16_t RawIdentifier() {
 }
 std::atomic<uint16_t> nextSequence{1};
 
+TestSeam* seam = nullptr;
+
 int32_t SendFailureStatus(int err) {
   switch (err) {
     case ENETUNREACH:
@@ -250,7 +252,27 @@ void WriteReply(std::span<uint8_t> reply, const Outcome& outcome, uint32_t round
     std::memcpy(&reply[kDataOffset], outcome.data.data(), outcome.data.size());
 }
 
+TestSeam::TestSeam() {
+  seam = this;
+}
+
+TestSeam::~TestSeam() {
+  seam = nullptr;
+}
+
+bool RefusedForRights(int err) {
+  // EACCES: the group is outside the ping range; EPERM: no CAP_NET_RAW (or a security module).
+  return err == EACCES || err == EPERM;
+}
+
 IcmpHandle IcmpCreateFileOfKind(EchoSocketKind kind) {
+  if (seam) {
+    seam->opened_.push_back(kind);
+    if (const int err = seam->refusals_[static_cast<int>(kind)]) {
+      errno = err;
+      return 0;
+    }
+  }
   const int type = kind == EchoSocketKind::Datagram ? SOCK_DGRAM : SOCK_RAW;
   const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (fd < 0) return 0;
@@ -266,6 +288,7 @@ IcmpHandle IcmpCreateFileOfKind(EchoSocketKind kind) {
 
 IcmpHandle IcmpCreateFile() {
   if (IcmpHandle h = IcmpCreateFileOfKind(EchoSocketKind::Datagram)) return h;
+  if (!RefusedForRights(errno)) return 0;
   return IcmpCreateFileOfKind(EchoSocketKind::Raw);
 }
 

@@ -41,10 +41,14 @@ enum class EchoSocketKind { Datagram, Raw };
 // 0 is no handle.
 using IcmpHandle = intptr_t;
 
-// A handle of the first kind the system allows (datagram, then raw), or 0.
+// A handle, or 0 with errno saying why. The unprivileged datagram kind comes first; a raw socket
+// is tried only when the system refuses datagram echo sockets to this user (its group is
+// outside net.ipv4.ping_group_range), not when it is short of sockets or memory.
 IcmpHandle IcmpCreateFile();
-// A handle of one given kind, or 0 when the system refuses it.
+// A handle of one given kind, or 0 with errno set when the system refuses it.
 IcmpHandle IcmpCreateFileOfKind(EchoSocketKind kind);
+// Whether a failed open's errno means the user lacks the rights (as opposed to resources).
+bool RefusedForRights(int err);
 std::optional<EchoSocketKind> KindOf(IcmpHandle handle);
 
 // Sends one echo request to `destination` (network byte order) carrying `payload`, and writes
@@ -54,6 +58,26 @@ std::optional<EchoSocketKind> KindOf(IcmpHandle handle);
 uint32_t IcmpSendEcho(IcmpHandle handle, uint32_t destination, std::span<const uint8_t> payload,
                       const void* requestOptions, std::span<uint8_t> reply, uint32_t timeoutMs);
 bool IcmpCloseHandle(IcmpHandle handle);
+
+// While a test holds one, every socket the layer opens is noted by kind, and a kind can be made
+// to fail with a given errno instead of reaching the system.
+class TestSeam {
+ public:
+  TestSeam();
+  ~TestSeam();
+  TestSeam(const TestSeam&) = delete;
+  TestSeam& operator=(const TestSeam&) = delete;
+
+  // Opening `kind` fails with `err`; 0 lets it reach the system again.
+  void Refuse(EchoSocketKind kind, int err) { refusals_[static_cast<int>(kind)] = err; }
+  const std::vector<EchoSocketKind>& Opened() const { return opened_; }
+  void Clear() { opened_.clear(); }
+
+ private:
+  friend IcmpHandle IcmpCreateFileOfKind(EchoSocketKind);
+  int refusals_[2] = {0, 0};
+  std::vector<EchoSocketKind> opened_;
+};
 
 // What one received packet means for the request in flight. Exposed so the matching can be
 // checked on crafted packets.

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "netlookup/testing/IsolatedNetwork.h"
 #include "netlookup/wsock/Winsock.h"
+#include "testing/ScratchFiles.h"
 #include "toolkit/Toolkit.h"
 
 namespace nomaddr {
@@ -23,7 +23,7 @@ constexpr const char* kCleanup = "Windows Sockets error occurred in Cleanup.";
 
 // The official name the hosts file gives 127.0.0.1 (its first entry), or empty.
 std::string HostsFileNameOfLoopback() {
-  std::ifstream hosts("/etc/hosts");
+  std::istringstream hosts(kit::testing::ReadBytes("/etc/hosts"));
   std::string line;
   while (std::getline(hosts, line)) {
     std::istringstream fields(line.substr(0, line.find('#')));

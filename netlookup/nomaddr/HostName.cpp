@@ -9,7 +9,10 @@
 namespace nomaddr {
 
 std::string HostNameFromAddress(std::string_view address) {
-  if (!netlookup::SocketsStartup()) {
+  // Cleans up after each message below and after the name is copied, before the caller
+  // shows it.
+  const netlookup::SocketsSession sockets;
+  if (!sockets) {
     tk::MsgBox("Sockets failed to initialize.");
     return {};
   }
@@ -18,18 +21,15 @@ std::string HostNameFromAddress(std::string_view address) {
   const uint32_t addr = wsock::inet_addr(text.c_str());
   if (addr == wsock::INADDR_NONE_VALUE) {
     tk::MsgBox("String passed is an invalid IP.");
-    netlookup::SocketsCleanup();
     return {};
   }
   const auto host = wsock::gethostbyaddr(&addr, 4, wsock::AF_INET_FAMILY);
   if (!host) {
     tk::MsgBox("Call to gethostbyaddr failed.");
-    netlookup::SocketsCleanup();
     return {};
   }
   // The record's name is NUL-terminated: anything past a NUL is not part of it.
   const std::string name(host->name.c_str(), std::strlen(host->name.c_str()));
-  netlookup::SocketsCleanup();
   return name;
 }
 

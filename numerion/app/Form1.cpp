@@ -119,7 +119,7 @@ void Form1::Errore() {
 }
 
 bool Form1::ReadOperand(std::string_view box, BigNum& num) {
-  if (BigFromDecimal(form_[box].Text(), num) != 0) {
+  if (BigFromDecimal(form_[box].Text(), num) != kStatusSuccess) {
     Errore();
     return false;
   }
@@ -149,7 +149,7 @@ void Form1::Command1_Click() {
 
 void Form1::Command2_Click() {
   if (!ReadOperands({'A', 'B'})) return;
-  if (BigSub(NumA, NumB, NumD) != 0) return Errore();
+  if (BigSub(NumA, NumB, NumD) != kStatusSuccess) return Errore();
   Show("TextD", NumD);
   tk::Beep();
 }
@@ -160,9 +160,9 @@ int32_t Form1::Timed(const std::function<int32_t()>& operation) {
   try {
     status = operation();
   } catch (const std::bad_alloc&) {
-    status = ENOMEM;
+    status = kStatusNoMemory;
   } catch (const std::length_error&) {
-    status = ENOMEM;
+    status = kStatusNoMemory;
   }
   SystemTimeStamp end = GetSystemTime();
   ElapsedText(start, end);
@@ -171,14 +171,14 @@ int32_t Form1::Timed(const std::function<int32_t()>& operation) {
 
 void Form1::Command3_Click() {
   if (!ReadOperands({'A', 'B'})) return;
-  if (Timed([this] { return BigMul(NumA, NumB, NumC); }) != 0) return Errore();
+  if (Timed([this] { return BigMul(NumA, NumB, NumC); }) != kStatusSuccess) return Errore();
   Show("TextC", NumC);
   tk::Beep();
 }
 
 void Form1::Command4_Click() {
   if (!ReadOperands({'A', 'B'})) return;
-  if (BigDivMod(NumA, NumB, NumC, NumD) != 0) return Errore();
+  if (BigDivMod(NumA, NumB, NumC, NumD) != kStatusSuccess) return Errore();
   // Both texts are made before either box changes, so a failure writes neither.
   std::string quotient = BigToDecimal(NumC), remainder = BigToDecimal(NumD);
   form_["TextC"].SetText(quotient);
@@ -188,21 +188,21 @@ void Form1::Command4_Click() {
 
 void Form1::Command5_Click() {
   if (!ReadOperands({'A', 'B'})) return;
-  if (Timed([this] { return BigPow(NumA, NumB, NumC); }) != 0) return Errore();
+  if (Timed([this] { return BigPow(NumA, NumB, NumC); }) != kStatusSuccess) return Errore();
   Show("TextC", NumC);
   tk::Beep();
 }
 
 void Form1::Command6_Click() {
   if (!ReadOperands({'A', 'B', 'C'})) return;
-  if (BigPowMod(NumA, NumB, NumC, NumD) != 0) return Errore();
+  if (BigPowMod(NumA, NumB, NumC, NumD) != kStatusSuccess) return Errore();
   Show("TextD", NumD);
   tk::Beep();
 }
 
 void Form1::Command7_Click() {
   if (!ReadOperands({'A', 'C'})) return;
-  if (Timed([this] { return BigModInverse(NumA, NumC, NumD); }) != 0) {
+  if (Timed([this] { return BigModInverse(NumA, NumC, NumD); }) != kStatusSuccess) {
     form_["TextD"].SetText("ERROR!");
   } else {
     Show("TextD", NumD);
@@ -222,8 +222,8 @@ void Form1::Command8_Click() {
   bool prime = false;
   if (Timed([this, &prime] {
         prime = IsProbablePrime(NumA, 5);
-        return 0;
-      }) != 0) {
+        return kStatusSuccess;
+      }) != kStatusSuccess) {
     return Errore();
   }
   const char* verdict = prime ? "* PASSED *" : "Not prime.";
@@ -294,14 +294,14 @@ void Form1::Command16_Click() {
 void Form1::Command17_Click() {
   if (!ReadOperands({'A', 'B', 'C'})) return;
   // A zero modulus gets the warning box, as it does for the modular power.
-  if (BigSubMod(NumA, NumB, NumC, NumD) != 0) return Errore();
+  if (BigSubMod(NumA, NumB, NumC, NumD) != kStatusSuccess) return Errore();
   Show("TextD", NumD);
   tk::Beep();
 }
 
 void Form1::Command18_Click() {
   if (!ReadOperands({'A', 'B', 'C'})) return;
-  if (BigDivModular(NumA, NumB, NumC, NumD) != 0) {
+  if (BigDivModular(NumA, NumB, NumC, NumD) != kStatusSuccess) {
     form_["TextD"].SetText("ERROR!");
   } else {
     Show("TextD", NumD);

@@ -22,19 +22,19 @@ int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
   const bool carry =
       ((sum[n / kernels::kLimbBytes] >> (8 * (n % kernels::kLimbBytes))) & 0xFF) != 0;
   bigarith::StoreBytes(sum, n + (carry ? 1 : 0), r);
-  return 0;
+  return kStatusSuccess;
 }
 
 int32_t BigSub(BigNum& a, BigNum& b, BigNum& r) {
   // Normalizes both when their sizes differ, so from here on a.Size >= b.Size.
-  if (BigLess(a, b)) return -1;
+  if (BigLess(a, b)) return kStatusLargerSubtrahend;
   std::vector<Limb> difference = LoadLimbs(a);
   const std::vector<Limb> subtrahend = LoadLimbs(b);
   [[maybe_unused]] const Limb borrow = kernels::SubN(difference, difference, subtrahend);
   assert(borrow == 0);
   // Written last, so r may be a or b.
   bigarith::StoreNormalized(difference, r);
-  return 0;
+  return kStatusSuccess;
 }
 
 BigNum BigAbsDiff(BigNum& a, BigNum& b) {

@@ -11,7 +11,7 @@ int CompareSameSize(const BigNum& a, const BigNum& b) {
   for (int32_t i = a.Size; i-- > 0;) {
     if (a.Digits[i] != b.Digits[i]) return a.Digits[i] < b.Digits[i] ? -1 : 1;
   }
-  return 0;
+  return kStatusSuccess;
 }
 
 // The order of a and b, trimming both in place first when their sizes differ.

@@ -52,21 +52,21 @@ int32_t BigPowMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     BigTrim(A);
     BigTrim(M);
     const std::vector<Limb> m = ValueLimbs(M);
-    if (m.empty()) return 11;
+    if (m.empty()) return kStatusZeroDivisor;
     const std::vector<Limb> exponent = ValueLimbs(B);
     if (exponent.empty()) {
       SetSmall(D, 1);  // left unreduced, also for M = 1
-      return 0;
+      return kStatusSuccess;
     }
     const std::vector<Limb> base = Reduced(ValueLimbs(A), m);
     std::vector<Limb> result(m.size());
     kernels::PowMod(result, base, exponent, m);
     bigarith::StoreNormalized(result, D);
-    return 0;
+    return kStatusSuccess;
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   } catch (const std::length_error&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   }
 }
 
@@ -74,24 +74,24 @@ int32_t BigModInverse(BigNum& A, BigNum& M, BigNum& X) {
   try {
     SetSmall(X, 1);
     const std::vector<Limb> a = ValueLimbs(A);
-    if (IsOneValue(a)) return 0;  // the inverse of 1 is 1 for every M, zero included
+    if (IsOneValue(a)) return kStatusSuccess;  // the inverse of 1 is 1 for every M, zero included
     const std::vector<Limb> m = ValueLimbs(M);
-    if (a.empty() || m.empty()) return 11;
-    if (IsOneValue(m)) return 0;  // left unreduced: 1 for every non-zero A
+    if (a.empty() || m.empty()) return kStatusNoInverse;
+    if (IsOneValue(m)) return kStatusSuccess;  // left unreduced: 1 for every non-zero A
     std::vector<Limb> x(m.size());
-    if (!kernels::ModInverse(x, a, m)) return 11;
+    if (!kernels::ModInverse(x, a, m)) return kStatusNoInverse;
     bigarith::StoreNormalized(x, X);
-    return 0;
+    return kStatusSuccess;
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   } catch (const std::length_error&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   }
 }
 
 int32_t BigSubMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
   try {
-    if (BigIsZero(M)) return -1;
+    if (BigIsZero(M)) return kStatusZeroModulus;
     BigNum difference = BigAbsDiff(A, B);
     BigNum q;
     BigNum r;
@@ -103,11 +103,11 @@ int32_t BigSubMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     } else {
       BigSub(M, r, D);
     }
-    return 0;
+    return kStatusSuccess;
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   } catch (const std::length_error&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   }
 }
 
@@ -115,15 +115,15 @@ int32_t BigDivModular(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
   try {
     BigNum inverse;
     int32_t status = BigModInverse(B, M, inverse);
-    if (status != 0) return status;
+    if (status != kStatusSuccess) return status;
     BigNum product;
     BigMul(A, inverse, product);
     BigNum q;
     status = BigDivMod(product, M, q, D);
     return status;
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   } catch (const std::length_error&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   }
 }

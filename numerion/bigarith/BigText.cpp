@@ -1,4 +1,4 @@
-// Decimal input, byte strings and hexadecimal output.
+// Decimal input and output, byte strings and hexadecimal output.
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/bigarith/BigLimbs.h"
 #include "numerion/kernels/radix.h"
-#include "numerion/kernels/radix_fast.h"
+#include "numerion/kernels/radix_split.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
     namespace k = bigarith::kernels;
     const size_t good = DigitPrefix(text);
     const auto digits = text.substr(0, good);
-    const int32_t status = good == text.size() ? 0 : -2;
+    const int32_t status = good == text.size() ? kStatusSuccess : kStatusNotADigit;
     // On a bad character num still gets the value of the digits before it. Short texts are
     // read into stack limbs and stored once; long ones are split on powers of ten.
     if (digits.size() <= kStackDigits) {
@@ -49,14 +49,14 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
       return status;
     }
     BigAlloc(num, 1);
-    bigarith::StoreNormalized(digits.size() > k::kFromDecimalFastDigits ? k::FromDecimalFast(digits)
+    bigarith::StoreNormalized(digits.size() > k::kFromDecimalSplitDigits ? k::FromDecimalSplit(digits)
                                                                         : k::FromDecimal(digits),
                               num);
     return status;
   } catch (const std::bad_alloc&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   } catch (const std::length_error&) {
-    return ENOMEM;
+    return kStatusNoMemory;
   }
 }
 
@@ -75,5 +75,19 @@ int32_t ByteStringToHex(std::string_view s, std::string& out) {
     out[2 * i] = kHex[b >> 4];
     out[2 * i + 1] = kHex[b & 15];
   }
-  return 0;
+  return kStatusSuccess;
+}
+
+std::string BigToDecimal(BigNum& p) {
+  namespace kernels = bigarith::kernels;
+  using bigarith::Limb;
+  if (p.Size < 1) return {};
+  // p itself is never touched: its digits are read into limbs, short numbers on the stack.
+  const size_t bytes = bigarith::UsedBytes(p);
+  if (bytes <= kernels::kToDecimalSplitLimbs * kernels::kLimbBytes) {
+    Limb a[kernels::kToDecimalSplitLimbs];
+    bigarith::LoadBytes(p.Digits.data(), bytes, a);
+    return kernels::ToDecimal(std::span(a, kernels::LimbsForBytes(bytes)));
+  }
+  return kernels::ToDecimalSplit(bigarith::LoadLimbs(p));
 }

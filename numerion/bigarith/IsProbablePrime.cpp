@@ -11,7 +11,7 @@
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
 #include "numerion/kernels/thread_pool.h"
-#include "numerion/kernels/thread_thresholds.h"
+#include "numerion/kernels/tune.h"
 
 using bigarith::Limb;
 namespace kernels = bigarith::kernels;

@@ -6,7 +6,10 @@
 #include <memory>
 #include <random>
 
+#include "numerion/testing/bignum_fixtures.h"
 #include "numerion/testing/gmp_oracle.h"
+
+using namespace numerion_testing;
 
 namespace {
 

@@ -4,7 +4,10 @@
 
 #include <random>
 
+#include "numerion/testing/bignum_fixtures.h"
 #include "numerion/testing/gmp_oracle.h"
+
+using namespace numerion_testing;
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "numerion/BigArith.h"
 #include "numerion/kernels/thread_pool.h"
-#include "numerion/kernels/thread_thresholds.h"
+#include "numerion/kernels/tune.h"
 #include "numerion/testing/bignum_fixtures.h"
 
 namespace {

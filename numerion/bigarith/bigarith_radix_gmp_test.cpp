@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "numerion/kernels/radix_fast.h"
+#include "numerion/kernels/radix_split.h"
+#include "numerion/testing/bignum_fixtures.h"
 #include "numerion/testing/gmp_oracle.h"
+
+using namespace numerion_testing;
 
 namespace {
 
@@ -40,7 +43,7 @@ Bytes GmpValue(const std::string& digits) {
 
 TEST(BigFromDecimalLong, AgainstGmpAroundTheThreshold) {
   std::mt19937 rng(11);
-  const size_t t = k::kFromDecimalFastDigits;
+  const size_t t = k::kFromDecimalSplitDigits;
   for (size_t n : {size_t{1}, t - 1, t, t + 1, 2 * t + 3, 4 * t, kLongText}) {
     const std::string random = RandomDigits(n, rng);
     const std::vector<std::string> texts = {
@@ -64,7 +67,7 @@ TEST(BigFromDecimalLong, AgainstGmpAroundTheThreshold) {
 // digits before it, normalized.
 TEST(BigFromDecimalLong, NonDigitLeavesThePrefixValue) {
   std::mt19937 rng(12);
-  const size_t t = k::kFromDecimalFastDigits;
+  const size_t t = k::kFromDecimalSplitDigits;
   for (size_t n : {t - 10, 2 * t + 3}) {
     const std::string digits = RandomDigits(n, rng);
     for (size_t pos : {size_t{0}, size_t{1}, t - 11, t - 1, t, t + 1, n - 1}) {
@@ -91,7 +94,7 @@ void ExpectDecimal(const Bytes& bytes) {
 
 TEST(BigToDecimalLong, AgainstGmpAroundTheThreshold) {
   Operands gen(13);
-  const size_t t = k::kToDecimalFastLimbs * k::kLimbBytes;
+  const size_t t = k::kToDecimalSplitLimbs * k::kLimbBytes;
   for (size_t size : {t - 1, t, t + 1, t + 8, t + 9, 4 * t + 3, kLongBytes}) {
     for (int shape = 0; shape < 4; ++shape) {  // random, 256^size - 1, runs, sparse
       SCOPED_TRACE(::testing::Message() << size << " bytes, shape " << shape);
@@ -104,7 +107,7 @@ TEST(BigToDecimalLong, AgainstGmpAroundTheThreshold) {
 
 // Powers of ten and one below them, whose halves come out as runs of zeros and nines.
 TEST(BigToDecimalLong, PowersOfTenAndOneBelow) {
-  const size_t t = k::kToDecimalFastLimbs * 19;
+  const size_t t = k::kToDecimalSplitLimbs * 19;
   for (size_t digits : {t - 1, t, t + 1, 2 * t, 4 * t + 7, kLongBytes}) {
     SCOPED_TRACE(::testing::Message() << "10^" << digits);
     Mpz z;
@@ -116,7 +119,7 @@ TEST(BigToDecimalLong, PowersOfTenAndOneBelow) {
 }
 
 TEST(BigToDecimalLong, ZeroInManyBytesAndNeverAssigned) {
-  const size_t t = k::kToDecimalFastLimbs * k::kLimbBytes;
+  const size_t t = k::kToDecimalSplitLimbs * k::kLimbBytes;
   BigNum zero = NumOf(Bytes(3 * t, 0));
   EXPECT_EQ(BigToDecimal(zero), "0");
   EXPECT_EQ(zero.Size, static_cast<int32_t>(3 * t));

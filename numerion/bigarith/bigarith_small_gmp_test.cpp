@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "numerion/BigArith.h"
+#include "numerion/testing/bignum_fixtures.h"
 #include "numerion/testing/gmp_oracle.h"
+
+using namespace numerion_testing;
 
 namespace {
 

@@ -2,41 +2,16 @@
 
 #include <algorithm>
 
+#if defined(NUMERION_X86_64)
+#include "numerion/kernels/x86_64/carry_rounds.h"
+#endif
+
 namespace bigarith::kernels {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// r[0, 4 rounds) := a + b, four limbs a round. The carry stays in the flags from one round to
-// the next (lea and dec leave it alone), which the compiler will not do across a loop test on
-// its own; it comes back as 0 or 1. Loads come before stores in each round, so r may be a or b.
-Limb AddRounds(Limb* r, const Limb* a, const Limb* b, size_t rounds) {
-  Limb carry = 0, t0, t1, t2, t3;
-  size_t i = 0;
-  asm("xor %k[c], %k[c]\n\t"  // also clears the carry flag
-      "1:\n\t"
-      "mov (%[a],%[i],8), %[t0]\n\t"
-      "mov 8(%[a],%[i],8), %[t1]\n\t"
-      "mov 16(%[a],%[i],8), %[t2]\n\t"
-      "mov 24(%[a],%[i],8), %[t3]\n\t"
-      "adc (%[b],%[i],8), %[t0]\n\t"
-      "adc 8(%[b],%[i],8), %[t1]\n\t"
-      "adc 16(%[b],%[i],8), %[t2]\n\t"
-      "adc 24(%[b],%[i],8), %[t3]\n\t"
-      "mov %[t0], (%[r],%[i],8)\n\t"
-      "mov %[t1], 8(%[r],%[i],8)\n\t"
-      "mov %[t2], 16(%[r],%[i],8)\n\t"
-      "mov %[t3], 24(%[r],%[i],8)\n\t"
-      "lea 4(%[i]), %[i]\n\t"
-      "dec %[n]\n\t"
-      "jnz 1b\n\t"
-      "setc %b[c]"
-      : [c] "=&r"(carry), [i] "+r"(i), [n] "+r"(rounds), [t0] "=&r"(t0), [t1] "=&r"(t1),
-        [t2] "=&r"(t2), [t3] "=&r"(t3)
-      : [r] "r"(r), [a] "r"(a), [b] "r"(b)
-      : "cc", "memory");
-  return carry;
-}
+#if defined(NUMERION_X86_64)
+using x86_64::AddRounds;
 #else
 Limb AddRounds(Limb* r, const Limb* a, const Limb* b, size_t rounds) {
   Limb carry = 0;

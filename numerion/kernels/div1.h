@@ -6,6 +6,10 @@
 
 #include "numerion/kernels/limb.h"
 
+#if defined(NUMERION_X86_64)
+#include "numerion/kernels/x86_64/divide.h"
+#endif
+
 namespace bigarith::kernels {
 
 // floor((2^128 - 1) / dnorm) - 2^64 for dnorm with its top bit set. The quotient fits one limb
@@ -13,10 +17,8 @@ namespace bigarith::kernels {
 // general 128-bit division of the runtime library costs a call and its tests on top.
 inline Limb Reciprocal(Limb dnorm) {
   assert(dnorm >> (kLimbBits - 1) == 1);
-#if defined(__x86_64__) && defined(__GNUC__)
-  Limb q, r;
-  asm("divq %4" : "=a"(q), "=d"(r) : "a"(~Limb{0}), "d"(~dnorm), "rm"(dnorm) : "cc");
-  return q;
+#if defined(NUMERION_X86_64)
+  return x86_64::DivideWide(~dnorm, ~Limb{0}, dnorm);
 #else
   return static_cast<Limb>(((static_cast<DLimb>(~dnorm) << kLimbBits) | ~Limb{0}) / dnorm);
 #endif

@@ -12,6 +12,12 @@ namespace bigarith::kernels {
 // whose time follows that of the products.
 void DivMod(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
 
+// The same on operands it may overwrite, for callers that hold them in their own buffers (the
+// record procedures): a needs one spare limb above its end (a.data()[a.size()] is written), and
+// a and b come back changed. Short divisors take the inline steps, longer ones the algorithms of
+// DivMod; allocates only for those.
+void DivModInPlace(std::span<Limb> q, std::span<Limb> r, std::span<Limb> a, std::span<Limb> b);
+
 // The same contract in O(a.size() * b.size()) (Knuth, TAOCP vol. 2, 4.3.1, algorithm D).
 void DivModSchoolbook(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> a,
                       std::span<const Limb> b);

@@ -7,37 +7,19 @@
 #include <vector>
 
 #include "numerion/kernels/limb.h"
-
-namespace bigarith::kernels {
-
-// Divisor length, and quotient length, in limbs from which the recursive division beats the
-// schoolbook. Measured with bench/fastdiv_bench.cpp (the Tune benchmarks) on the development
-// machine.
-inline constexpr size_t kDivRecursiveThreshold = 64;
-// Where the quotient comes from a reciprocal rather than the recursion: when it is at least half
-// as long as a divisor of kDivNewtonThreshold limbs and itself kDivNewtonQuotientThreshold long,
-// or at least twice as long as a divisor of kDivNewtonUnbalancedThreshold (its blocks then share
-// one reciprocal). Reciprocals of up to kDivReciprocalBase limbs come exactly from the
-// recursion. Measured with the Tune benchmarks and bench/speed_table on the development machine.
-inline constexpr size_t kDivNewtonThreshold = 2000;
-inline constexpr size_t kDivNewtonQuotientThreshold = 1500;
-inline constexpr size_t kDivNewtonUnbalancedThreshold = 400;
-inline constexpr size_t kDivReciprocalBase = 500;
-// Length of the top half of a reciprocal from which the error of each Newton step comes from a
-// wrap-around product rather than a full one.
-inline constexpr size_t kDivReciprocalWrapThreshold = 512;
-// Divisor length from which a block of quotient of at least half its length finds its
-// remainder from a wrap-around product rather than the full product (bench/fastdiv_bench.cpp,
-// the Unbal benchmarks).
-inline constexpr size_t kDivBlockWrapThreshold = 300;
-
-}  // namespace bigarith::kernels
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels::div_detail {
 
 // The contract both algorithms share: d.size() = n >= 1 with d's top bit set,
 // a.size() == q.size() + n. Sets q to the low q.size() limbs of a div d and returns the limb
 // above them (0 or 1); leaves a mod d in a.first(n) and garbage in the limbs above.
+
+// Short divisors (div_short.cpp), on operands overwritten: q := a div b, r := a mod b with
+// q.size() == a.size() - b.size() + 1 and r.size() == b.size(), b's top limb non-zero. DivRem2
+// takes two limbs of divisor, DivShort 3 to kDivShortMaxLimbs and a spare limb above a's end.
+void DivRem2(std::span<Limb> a, std::span<Limb> b, std::span<Limb> q, std::span<Limb> r);
+void DivShort(std::span<Limb> a, std::span<Limb> b, std::span<Limb> q, std::span<Limb> r);
 
 // Schoolbook (divmod_schoolbook.cpp).
 Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d);

@@ -9,8 +9,8 @@
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/mul_thresholds.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels::div_detail {
 

@@ -11,12 +11,12 @@
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace dd = bigarith::kernels::div_detail;
-using kernel_testing::Limbs;
-using kernel_testing::Mpz;
+using numerion_testing::Limbs;
+using numerion_testing::Mpz;
 
 namespace {
 
@@ -54,12 +54,12 @@ std::vector<Limbs> EdgeValues(size_t n, size_t l, std::mt19937_64& rng) {
     Limbs g(n, kOnes), h = random_h;
     if (h.empty()) break;
     h[0] |= 2;
-    mpn_sub(kernel_testing::M(g), kernel_testing::M(g), static_cast<mp_size_t>(n),
-            kernel_testing::M(h), static_cast<mp_size_t>(h.size()));
+    mpn_sub(numerion_testing::M(g), numerion_testing::M(g), static_cast<mp_size_t>(n),
+            numerion_testing::M(h), static_cast<mp_size_t>(h.size()));
     if (delta < 0)
-      mpn_sub_1(kernel_testing::M(g), kernel_testing::M(g), static_cast<mp_size_t>(n), 1);
+      mpn_sub_1(numerion_testing::M(g), numerion_testing::M(g), static_cast<mp_size_t>(n), 1);
     if (delta > 0)
-      mpn_add_1(kernel_testing::M(g), kernel_testing::M(g), static_cast<mp_size_t>(n), 1);
+      mpn_add_1(numerion_testing::M(g), numerion_testing::M(g), static_cast<mp_size_t>(n), 1);
     make(g, h);
   }
   return out;
@@ -164,8 +164,8 @@ TEST(Residues, ProductsAtTheTransformsEdges) {
     const Limbs a = random(la), b = random(lb);
     Limbs r(la + lb), want(la + lb);
     k::Mul(r, a, b);
-    mpn_mul(kernel_testing::M(want), kernel_testing::M(a), static_cast<mp_size_t>(la),
-            kernel_testing::M(b), static_cast<mp_size_t>(lb));
+    mpn_mul(numerion_testing::M(want), numerion_testing::M(a), static_cast<mp_size_t>(la),
+            numerion_testing::M(b), static_cast<mp_size_t>(lb));
     EXPECT_EQ(r, want) << la << " by " << lb;
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels {
 
@@ -31,7 +32,6 @@ struct Matrix {
 // (entries below B^(n - s)) and returns true. Otherwise leaves everything as it was, mat the
 // identity, and returns false. Below `threshold` limbs (at least 4) the steps are taken
 // directly on the leading limbs; from there on the halves recurse. Allocates its work space.
-inline constexpr size_t kHgcdThreshold = 300;
 bool Hgcd(Nat& a, Nat& b, Matrix& mat, size_t threshold = kHgcdThreshold);
 
 // x * y + z * w, and the product of two matrices (of any non-negative entries).

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "numerion/kernels/hgcd.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace hd = bigarith::kernels::hgcd_detail;
-using kernel_testing::kSanitized;
-using kernel_testing::Limbs;
-using kernel_testing::Mpz;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
+using numerion_testing::Mpz;
 
 namespace {
 
@@ -153,7 +153,7 @@ TEST(Hgcd, KeepsItsContractOnEveryShape) {
   std::vector<size_t> sizes;
   for (size_t n = 1; n <= 40; ++n) sizes.push_back(n);
   for (size_t n : {63, 64, 65, 100, 127, 128, 129, 200}) sizes.push_back(n);
-  for (size_t threshold : {size_t{4}, size_t{9}, size_t{32}, k::hgcd_detail::kHgcdThreshold}) {
+  for (size_t threshold : {size_t{4}, size_t{9}, size_t{32}, k::kHgcdThreshold}) {
     for (const Shape& shape : Shapes()) {
       for (size_t n : sizes) {
         for (int rep = 0; rep < 3; ++rep) {
@@ -175,7 +175,7 @@ TEST(Hgcd, KeepsItsContractOnEveryShape) {
 TEST(Hgcd, KeepsItsContractPastTheThreshold) {
   std::mt19937_64 rng(6);
   int reduced = 0;
-  const size_t t = k::hgcd_detail::kHgcdThreshold;
+  const size_t t = k::kHgcdThreshold;
   std::vector<size_t> sizes = {t - 1, t, t + 1, 2 * t + 3};
   if (!kSanitized) sizes.push_back(5 * t);
   for (const Shape& shape : Shapes()) {

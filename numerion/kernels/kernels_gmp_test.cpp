@@ -13,11 +13,11 @@
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::Limbs;
-using kernel_testing::M;
+using numerion_testing::Limbs;
+using numerion_testing::M;
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/pow.h"
 #include "numerion/kernels/powmod.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::Limbs;
-using kernel_testing::M;
-using kernel_testing::Mpz;
+using numerion_testing::Limbs;
+using numerion_testing::M;
+using numerion_testing::Mpz;
 
 namespace {
 

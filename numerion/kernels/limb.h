@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#if defined(__x86_64__)
+#if defined(NUMERION_X86_64)
 #include <x86intrin.h>
 #endif
 
@@ -34,7 +34,7 @@ inline size_t NormLength(std::span<const Limb> a) {
 
 // x + y + carry; carry (0 or 1) becomes the carry out.
 inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
-#if defined(__x86_64__)
+#if defined(NUMERION_X86_64)
   unsigned long long s;
   carry = _addcarry_u64(carry, x, y, &s);
   return s;

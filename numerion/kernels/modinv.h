@@ -4,6 +4,7 @@
 #pragma once
 
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels {
 
@@ -12,11 +13,10 @@ namespace bigarith::kernels {
 // and x.size() == m.size(); a may be larger than m. Allocates its work space.
 bool ModInverse(std::span<Limb> x, std::span<const Limb> a, std::span<const Limb> m);
 
-// Remainders of this many limbs on are reduced by half-gcds, shorter ones by the Lehmer steps.
-// Once the cofactors are as long as the remainders, every Lehmer step pays for their length too
-// while a half-gcd updates them with a few fast products, so from then on the lower bound holds.
-inline constexpr size_t kModInverseHgcdThreshold = 350;
-inline constexpr size_t kModInverseHgcdLateThreshold = 128;
+// The half-gcd takes over from the Lehmer steps at kModInverseHgcdThreshold limbs (tune.h). Once
+// the cofactors are as long as the remainders, every Lehmer step pays for their length too while
+// a half-gcd updates them with a few fast products, so from then on the lower bound
+// kModInverseHgcdLateThreshold holds.
 
 namespace modinv_detail {
 

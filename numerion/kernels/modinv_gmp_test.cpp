@@ -9,11 +9,11 @@
 
 #include "numerion/kernels/hgcd.h"
 #include "numerion/kernels/modinv.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::Limbs;
-using kernel_testing::Mpz;
+using numerion_testing::Limbs;
+using numerion_testing::Mpz;
 
 namespace {
 
@@ -225,13 +225,13 @@ TEST(ModInverseKernel, MatchesGmpAtManySizesAndShapes) {
   for (size_t n : {96, 128, 129, 300}) sizes.push_back(n);
   // Both sides of the half-gcd, and a few levels into its recursion.
   const size_t half = k::kModInverseHgcdThreshold;
-  for (size_t n : {half - 1, half, half + 1, 2 * half + 7, k::hgcd_detail::kHgcdThreshold + 1,
-                   2 * k::hgcd_detail::kHgcdThreshold + 5}) {
+  for (size_t n :
+       {half - 1, half, half + 1, 2 * half + 7, k::kHgcdThreshold + 1, 2 * k::kHgcdThreshold + 5}) {
     sizes.push_back(n);
   }
   // Long enough for quotients of thousands of limbs and several rounds of the half-gcd.
-  if (!kernel_testing::kSanitized) {
-    sizes.push_back(6 * k::hgcd_detail::kHgcdThreshold);
+  if (!numerion_testing::kSanitized) {
+    sizes.push_back(6 * k::kHgcdThreshold);
     sizes.push_back(5000);
   }
   int inverses = 0, none = 0;

@@ -5,19 +5,9 @@
 #include <vector>
 
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels {
-
-// Modulus lengths, in limbs, from which the reduction is made of products rather than passes,
-// and from which the second of those products is a wrap-around one. Measured with
-// bench/powmod_table (the kernel rows) on the development machine.
-inline constexpr size_t kRedcProductsThreshold = 448;
-inline constexpr size_t kRedcWrapThreshold = 256;
-
-// Below these lengths the row routines beat the subquadratic products; measured on the
-// development machine.
-inline constexpr size_t kMulRowsBelow = 64;
-inline constexpr size_t kSqrRowsBelow = 112;
 
 class Montgomery {
  public:

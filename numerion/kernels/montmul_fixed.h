@@ -1,5 +1,5 @@
 // Montgomery products modulo numbers of two to sixteen limbs, each length its own routine on
-// mulx with the running sum in registers.
+// mulx with the running sum in registers (kernels/x86_64/montmul_fixed.cpp).
 #pragma once
 
 #include "numerion/kernels/limb.h"

@@ -1,20 +1,156 @@
 #include "numerion/kernels/mul.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/add.h"
+#include "numerion/kernels/mul1.h"
+#include "numerion/kernels/mul_internal.h"
 
 namespace bigarith::kernels {
 
-void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
-  if (a.data() == b.data() && a.size() == b.size()) {
-    SqrFast(r, a);
-    return;
+namespace mul_detail {
+
+std::span<Limb> Scratch::Take(size_t n) {
+  if (!block_) block_.reset(new Limb[reserve_]);
+  if (reserve_ - used_ >= n) {
+    const std::span<Limb> s(block_.get() + used_, n);
+    used_ += n;
+    return s;
   }
-  if (a.size() < b.size()) std::swap(a, b);
-  MulFast(r, a, b);
+  spills_.emplace_back(new Limb[n]);
+  return {spills_.back().get(), n};
 }
 
-void Sqr(std::span<Limb> r, std::span<const Limb> a) { SqrFast(r, a); }
+void Scratch::Restore(Mark m) {
+  assert(m.used <= used_ && m.spills <= spills_.size());
+  used_ = m.used;
+  spills_.resize(m.spills);
+}
+
+void AddAt(std::span<Limb> r, size_t off, std::span<const Limb> x) {
+  // The top limbs of x that would fall outside r are zero when the sum fits.
+  size_t len = std::min(x.size(), r.size() - off);
+  assert(NormLength(x.subspan(len)) == 0);
+  const std::span<Limb> dst = r.subspan(off, len);
+  const Limb carry = AddN(dst, dst, x.first(len));
+  [[maybe_unused]] const Limb out = Add1(r.subspan(off + len), carry);
+  assert(out == 0);
+}
+
+}  // namespace mul_detail
+
+namespace {
+
+using mul_detail::MulSchoolbook;
+using mul_detail::Scratch;
+using mul_detail::ScratchFrame;
+using mul_detail::SqrSchoolbook;
+
+// The shapes MulToom42 takes.
+bool Toom42Fits(size_t na, size_t nb) {
+  const size_t k = (na + 3) / 4;
+  return na > 3 * k && nb > k && nb <= 2 * k;
+}
+
+// a much longer than b: a in pieces, each a product as balanced as the algorithms below take.
+// Below the Toom-4:2 threshold the pieces go straight to the schoolbook, as many of b's lengths
+// at a time as keep its rows about kMulChunkRowLimbs long: long rows run the mulx kernels at
+// their best while r's piece stays in the first-level caches. Above it, pieces of twice b's
+// length go through Toom-4:2, which needs fewer products than two balanced halves.
+constexpr size_t kRowLimbs = kMulChunkRowLimbs;
+
+void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
+  const size_t na = a.size(), nb = b.size();
+  const bool school = nb < kMulToom42Threshold;
+  const size_t step = school ? nb * std::max<size_t>(1, kRowLimbs / nb) : 2 * nb;
+  auto product = [&](std::span<Limb> p, std::span<const Limb> part) {
+    const bool longer = part.size() >= nb;
+    if (school) {
+      longer ? MulSchoolbook(p, part, b) : MulSchoolbook(p, b, part);
+    } else {
+      longer ? mul_detail::MulBySize(p, part, b, ws) : mul_detail::MulBySize(p, b, part, ws);
+    }
+  };
+  const size_t first = std::min(step, na);
+  product(r.first(first + nb), a.first(first));
+  ScratchFrame frame(ws);
+  const std::span<Limb> piece = ws.Take(step + nb);
+  for (size_t off = first; off < na; off += step) {
+    const size_t len = std::min(step, na - off);
+    const std::span<Limb> p = piece.first(len + nb);
+    product(p, a.subspan(off, len));
+    // r holds the product so far up to off + nb; its top nb limbs overlap this piece.
+    const std::span<Limb> overlap = r.subspan(off, nb);
+    const Limb carry = AddN(overlap, overlap, p.first(nb));
+    std::copy(p.begin() + static_cast<std::ptrdiff_t>(nb), p.end(), r.begin() + off + nb);
+    [[maybe_unused]] const Limb out = Add1(r.subspan(off + nb, len), carry);
+    assert(out == 0);
+  }
+}
+
+}  // namespace
+
+namespace mul_detail {
+
+void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
+  const size_t na = a.size(), nb = b.size();
+  assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  if (nb < kMulKaratsubaThreshold) {
+    if (na <= 2 * kRowLimbs) {
+      MulSchoolbook(r, a, b);
+    } else {
+      MulChunked(r, a, b, ws);
+    }
+  } else if ((nb >= kMulNttThreshold ||
+              (nb >= kMulNttUnbalancedThreshold && na >= kMulNttRatio * nb)) &&
+             na + nb <= kNttMaxProductLimbs) {
+    MulNtt(r, a, b);
+  } else if (nb >= kMulToom42Threshold && 2 * na <= 5 * nb && Toom42Fits(na, nb)) {
+    MulToom42(r, a, b, ws);
+  } else if (2 * nb <= na + 1) {
+    MulChunked(r, a, b, ws);
+  } else if (nb >= kMulToom4Threshold && nb > 3 * ((na + 3) / 4)) {
+    MulToom4(r, a, b, ws);
+  } else if (nb >= kMulToom3Threshold && nb > 2 * ((na + 2) / 3)) {
+    MulToom3(r, a, b, ws);
+  } else {
+    MulKaratsuba(r, a, b, ws);
+  }
+}
+
+void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
+  const size_t n = a.size();
+  assert(n >= 1 && r.size() == 2 * n);
+  if (n < kSqrKaratsubaThreshold) {
+    SqrSchoolbook(r, a);
+  } else if (n >= kSqrNttThreshold && 2 * n <= kNttMaxProductLimbs) {
+    SqrNtt(r, a);
+  } else if (n >= kSqrToom4Threshold && n > 3 * ((n + 3) / 4)) {
+    SqrToom4(r, a, ws);
+  } else if (n >= kSqrToom3Threshold) {
+    SqrToom3(r, a, ws);
+  } else {
+    SqrKaratsuba(r, a, ws);
+  }
+}
+
+}  // namespace mul_detail
+
+namespace mul_detail {
+
+void MulLonger(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const bool square = a.data() == b.data() && a.size() == b.size();
+  if (a.size() < b.size()) std::swap(a, b);
+  assert(!b.empty() && r.size() == a.size() + b.size());
+  Scratch ws(ScratchLimbsFor(a.size()));
+  if (square) {
+    SqrBySize(r, a, ws);
+  } else {
+    MulBySize(r, a, b, ws);
+  }
+}
+
+}  // namespace mul_detail
 
 }  // namespace bigarith::kernels

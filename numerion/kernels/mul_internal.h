@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/mul_basecase.h"
 
 namespace bigarith::kernels::mul_detail {
 
@@ -52,13 +53,10 @@ inline size_t ScratchLimbsFor(size_t n) {
   return 8 * n + 512;
 }
 
-// The size dispatch (mul_fast.cpp). Same contracts as MulFast and SqrFast.
-void MulAny(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
-void SqrAny(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
-
-// Schoolbook (mul_schoolbook.cpp). Needs a.size() >= b.size() >= 1; no work space.
-void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
-void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a);
+// The size dispatch above the basecase (mul.cpp), taking and giving back its work space in ws.
+// Needs a.size() >= b.size() >= 1 and r.size() == a.size() + b.size(), r overlapping neither.
+void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
+void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 
 // Karatsuba (mul_karatsuba.cpp). Needs a.size() >= b.size() > (a.size() + 1) / 2, a.size() >= 2.
 void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
@@ -69,7 +67,18 @@ void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 void MulToom3(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
 void SqrToom3(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 
-// Toom-4:2 on the same points (mul_toom3.cpp): a in four pieces of k = ceil(a.size() / 4) limbs,
+// Toom-3's values of a factor at 1, -1 and 2, and its recovery of the product from the values at
+// its five points, shared with Toom-4:2 (mul_toom3.cpp). r holds v0 = c0 in its low 2k limbs
+// and vinf = c4 from 4k on; v1, vm1 (|value| at -1) and v2 are 2k + 2 limbs each and are used
+// up.
+struct Toom3Values {
+  std::span<Limb> at1, atm1, at2;  // k + 1 limbs each
+  bool atm1_negative;
+};
+void Toom3Interpolate(std::span<Limb> r, size_t k, std::span<Limb> v1, std::span<Limb> vm1,
+                      bool vm1_negative, std::span<Limb> v2, Scratch& ws);
+
+// Toom-4:2 on the same points (mul_toom42.cpp): a in four pieces of k = ceil(a.size() / 4) limbs,
 // b in two. Needs a.size() > 3 k and k < b.size() <= 2 k.
 void MulToom42(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
 

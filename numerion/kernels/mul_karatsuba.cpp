@@ -64,9 +64,9 @@ void MulKaratsuba(std::span<Limb> r, std::span<const Limb> a, std::span<const Li
   ScratchFrame frame(ws);
   const std::span<Limb> da = ws.Take(k), db = ws.Take(k), vm = ws.Take(2 * k);
   const bool negative = AbsDiff(da, a0, a1) != AbsDiff(db, b0, b1);
-  MulAny(vm, da, db, ws);
-  MulAny(r.first(2 * k), a0, b0, ws);
-  MulAny(r.subspan(2 * k), a1, b1, ws);
+  MulBySize(vm, da, db, ws);
+  MulBySize(r.first(2 * k), a0, b0, ws);
+  MulBySize(r.subspan(2 * k), a1, b1, ws);
   Combine(r, k, vm, negative);
 }
 
@@ -79,9 +79,9 @@ void SqrKaratsuba(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   ScratchFrame frame(ws);
   const std::span<Limb> da = ws.Take(k), vm = ws.Take(2 * k);
   AbsDiff(da, a0, a1);
-  SqrAny(vm, da, ws);
-  SqrAny(r.first(2 * k), a0, ws);
-  SqrAny(r.subspan(2 * k), a1, ws);
+  SqrBySize(vm, da, ws);
+  SqrBySize(r.first(2 * k), a0, ws);
+  SqrBySize(r.subspan(2 * k), a1, ws);
   Combine(r, k, vm, false);
 }
 

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "numerion/kernels/add.h"
-#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/mul_thresholds.h"
 #include "numerion/kernels/ntt_transform.h"
 #include "numerion/kernels/sub.h"
 #include "numerion/kernels/thread_pool.h"
-#include "numerion/kernels/thread_thresholds.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels::mul_detail {
 
@@ -567,9 +566,9 @@ void SplitProduct(std::span<Limb> r, std::span<const Limb> a, std::span<const Li
   const std::span<const Limb> al = a.first(low), bl = b.first(std::min(low, b.size()));
   const auto low_product = [&] {
     if (square) {
-      SqrFast(q2, al);
+      Sqr(q2, al);
     } else {
-      MulFast(q2.first(al.size() + bl.size()), al, bl);
+      Mul(q2.first(al.size() + bl.size()), al, bl);
     }
   };
   if (Threaded(n)) {

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace d = bigarith::kernels::mul_detail;
-using kernel_testing::kSanitized;
-using kernel_testing::Limbs;
-using kernel_testing::M;
-using kernel_testing::Mpz;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
+using numerion_testing::M;
+using numerion_testing::Mpz;
 
 namespace {
 

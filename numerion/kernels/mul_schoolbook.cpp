@@ -2,23 +2,19 @@
 // partial products.
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/rows.h"
 #include "numerion/kernels/schoolbook_mulx.h"
-
-#if defined(__x86_64__)
-#include <x86intrin.h>
-#endif
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels::mul_detail {
 
 namespace {
 
-// Shortest row of a product worth the mulx kernels; measured on the Tune benchmarks.
-constexpr size_t kMulxRowMin = 20;
-// Products whose factors are all of [kRoutineMin, kRoutineMax] limbs, and squares from
-// kRoutineMin limbs, run in the single mulx routine, which pays no call and no tail loop per
-// row; longer rows do better one call each, shorter products inline.
-constexpr size_t kRoutineMin = 4;
-constexpr size_t kRoutineMax = 256;
+// Products whose factors are all of [kMulRoutineMin, kMulRoutineMax] limbs (tune.h), and squares
+// from kMulRoutineMin limbs, run in the single mulx routine, which pays no call and no tail loop
+// per row; longer rows do better one call each, shorter products inline.
+constexpr size_t kRoutineMin = kMulRoutineMin;
+constexpr size_t kRoutineMax = kMulRoutineMax;
 
 // Adds x y to the column sum (c0, c1, c2).
 inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
@@ -27,28 +23,6 @@ inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
   c0 = AddCarry(c0, static_cast<Limb>(p), cy);
   c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), cy);
   c2 += cy;
-}
-
-// r := a m, returning the top limb; inline so short products pay no call.
-inline Limb MulRow(Limb* r, const Limb* a, size_t n, Limb m) {
-  Limb carry = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const DLimb t = static_cast<DLimb>(a[i]) * m + carry;
-    r[i] = static_cast<Limb>(t);
-    carry = static_cast<Limb>(t >> kLimbBits);
-  }
-  return carry;
-}
-
-// r += a m, returning the carry limb.
-inline Limb AddMulRow(Limb* r, const Limb* a, size_t n, Limb m) {
-  Limb carry = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const DLimb t = static_cast<DLimb>(a[i]) * m + r[i] + carry;
-    r[i] = static_cast<Limb>(t);
-    carry = static_cast<Limb>(t >> kLimbBits);
-  }
-  return carry;
 }
 
 // Square by rows on the mulx kernels: the products above the diagonal once, row by row, then

@@ -193,13 +193,13 @@ void MulToom4(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> 
   const Values va = Evaluate(a, k, ws), vb = Evaluate(b, k, ws);
   const std::span<Limb> v1 = ws.Take(len), vm1 = ws.Take(len), v2 = ws.Take(len),
                         vm2 = ws.Take(len), vh = ws.Take(len);
-  MulAny(v1, va.at1, vb.at1, ws);
-  MulAny(vm1, va.atm1, vb.atm1, ws);
-  MulAny(v2, va.at2, vb.at2, ws);
-  MulAny(vm2, va.atm2, vb.atm2, ws);
-  MulAny(vh, va.ath, vb.ath, ws);
-  MulAny(r.first(2 * k), a.first(k), b.first(k), ws);
-  MulAny(r.subspan(6 * k), a.subspan(3 * k), b.subspan(3 * k), ws);
+  MulBySize(v1, va.at1, vb.at1, ws);
+  MulBySize(vm1, va.atm1, vb.atm1, ws);
+  MulBySize(v2, va.at2, vb.at2, ws);
+  MulBySize(vm2, va.atm2, vb.atm2, ws);
+  MulBySize(vh, va.ath, vb.ath, ws);
+  MulBySize(r.first(2 * k), a.first(k), b.first(k), ws);
+  MulBySize(r.subspan(6 * k), a.subspan(3 * k), b.subspan(3 * k), ws);
   Interpolate(r, k, v1, vm1, va.atm1_negative != vb.atm1_negative, v2, vm2,
               va.atm2_negative != vb.atm2_negative, vh, ws);
 }
@@ -213,13 +213,13 @@ void SqrToom4(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   const Values va = Evaluate(a, k, ws);
   const std::span<Limb> v1 = ws.Take(len), vm1 = ws.Take(len), v2 = ws.Take(len),
                         vm2 = ws.Take(len), vh = ws.Take(len);
-  SqrAny(v1, va.at1, ws);
-  SqrAny(vm1, va.atm1, ws);
-  SqrAny(v2, va.at2, ws);
-  SqrAny(vm2, va.atm2, ws);
-  SqrAny(vh, va.ath, ws);
-  SqrAny(r.first(2 * k), a.first(k), ws);
-  SqrAny(r.subspan(6 * k), a.subspan(3 * k), ws);
+  SqrBySize(v1, va.at1, ws);
+  SqrBySize(vm1, va.atm1, ws);
+  SqrBySize(v2, va.at2, ws);
+  SqrBySize(vm2, va.atm2, ws);
+  SqrBySize(vh, va.ath, ws);
+  SqrBySize(r.first(2 * k), a.first(k), ws);
+  SqrBySize(r.subspan(6 * k), a.subspan(3 * k), ws);
   Interpolate(r, k, v1, vm1, false, v2, vm2, false, vh, ws);
 }
 

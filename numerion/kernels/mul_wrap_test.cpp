@@ -8,11 +8,11 @@
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
-using kernel_testing::Limbs;
-using kernel_testing::Mpz;
+using numerion_testing::Limbs;
+using numerion_testing::Mpz;
 
 namespace {
 

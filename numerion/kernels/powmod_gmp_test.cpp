@@ -15,14 +15,14 @@
 #include "numerion/kernels/redc_products.h"
 #include "numerion/kernels/schoolbook_mulx.h"
 #include "numerion/kernels/sub.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace {
 
 using bigarith::kernels::Limb;
-using kernel_testing::kSanitized;
-using kernel_testing::Limbs;
-using kernel_testing::Mpz;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
+using numerion_testing::Mpz;
 
 // Every length up to past the largest fixed-size path, then both sides of the larger steps
 // (the row routines' ends at 64 and 112 limbs among them).
@@ -76,15 +76,15 @@ TEST(SchoolbookMulx, ProductsAndSquaresAgainstMpn) {
     for (int shape = 0; shape < 2; ++shape) {
       const Limbs a = shape == 0 ? Random(rng, na) : Limbs(na, ~Limb{0});
       Limbs want(2 * na), got(2 * na, 0x5a5a);
-      mpn_sqr(kernel_testing::M(want), kernel_testing::M(a), static_cast<mp_size_t>(na));
+      mpn_sqr(numerion_testing::M(want), numerion_testing::M(a), static_cast<mp_size_t>(na));
       bigarith::kernels::SqrRowsMulx(got, a);
       ASSERT_EQ(got, want) << "square, n=" << na;
       for (size_t nb : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, na}) {
         if (nb > na) continue;
         const Limbs b = shape == 0 ? Random(rng, nb) : Limbs(nb, ~Limb{0});
         Limbs pw(na + nb), pg(na + nb, 0x5a5a);
-        mpn_mul(kernel_testing::M(pw), kernel_testing::M(a), static_cast<mp_size_t>(na),
-                kernel_testing::M(b), static_cast<mp_size_t>(nb));
+        mpn_mul(numerion_testing::M(pw), numerion_testing::M(a), static_cast<mp_size_t>(na),
+                numerion_testing::M(b), static_cast<mp_size_t>(nb));
         bigarith::kernels::MulRowsMulx(pg, a, b);
         ASSERT_EQ(pg, pw) << "product, " << na << " by " << nb;
         bigarith::kernels::MulRowsMulx(pg, b, a);

@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "numerion/kernels/divmod.h"
-#include "numerion/kernels/mul_fast.h"
+#include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
-#include "numerion/kernels/radix_fast.h"
-#include "numerion/kernels/testing/mpn_oracle.h"
+#include "numerion/kernels/radix_split.h"
 #include "numerion/kernels/thread_pool.h"
-#include "numerion/kernels/thread_thresholds.h"
+#include "numerion/kernels/tune.h"
+#include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
 namespace d = bigarith::kernels::mul_detail;
 namespace threads = bigarith::kernels::threads;
-using kernel_testing::kSanitized;
-using kernel_testing::Limbs;
-using kernel_testing::M;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
+using numerion_testing::M;
 
 namespace {
 
@@ -119,7 +119,7 @@ void ExpectProducts(const Limbs& a, const Limbs& b, const char* what) {
   for (size_t count : kCounts) {
     const Threads t(count);
     Limbs r(a.size() + b.size());
-    k::MulFast(r, a, b);
+    k::Mul(r, a, b);
     ASSERT_EQ(r, want) << what << " " << a.size() << " x " << b.size() << ", " << count;
   }
 }
@@ -153,7 +153,7 @@ TEST(ThreadedProducts, WrapAroundAroundTheThreshold) {
       EXPECT_EQ(r, first) << n << ", " << count;
     }
     // Against GMP: a b mod (B^N - 1).
-    kernel_testing::Mpz za(a), zb(b), zr(first), m, want;
+    numerion_testing::Mpz za(a), zb(b), zr(first), m, want;
     mpz_ui_pow_ui(m.z, 2, 64 * n);
     mpz_sub_ui(m.z, m.z, 1);
     mpz_mul(want.z, za.z, zb.z);
@@ -194,8 +194,8 @@ TEST(ThreadedDecimal, OutputAndInputAroundTheThreshold) {
     for (char& c : want) c = static_cast<char>('0' + c);
     for (size_t count : kCounts) {
       const Threads th(count);
-      ASSERT_EQ(k::ToDecimalFast(a), want) << n << ", " << count;
-      EXPECT_EQ(k::FromDecimalFast(want), a) << n << ", " << count;
+      ASSERT_EQ(k::ToDecimalSplit(a), want) << n << ", " << count;
+      EXPECT_EQ(k::FromDecimalSplit(want), a) << n << ", " << count;
       // Leading zeros and a run of zeros in the middle (empty halves).
       std::string padded = "000" + want;
       std::fill(padded.begin() + 200, padded.end() - 5000, '0');
@@ -206,8 +206,8 @@ TEST(ThreadedDecimal, OutputAndInputAroundTheThreshold) {
       got = mpn_set_str(M(zeros), reinterpret_cast<const unsigned char*>(digits.data()),
                         digits.size(), 10);
       zeros.resize(static_cast<size_t>(got));
-      EXPECT_EQ(k::FromDecimalFast(padded), zeros) << n << ", " << count;
-      EXPECT_EQ(k::ToDecimalFast(zeros), padded.substr(padded.find_first_not_of('0')));
+      EXPECT_EQ(k::FromDecimalSplit(padded), zeros) << n << ", " << count;
+      EXPECT_EQ(k::ToDecimalSplit(zeros), padded.substr(padded.find_first_not_of('0')));
     }
   }
 }

@@ -1,30 +1,71 @@
-// GMP as the oracle of the record-level tests: values in and out of mpz_t, and operands of the
-// shapes that matter to carries and division estimates. Test-only.
+// GMP as the one oracle of numerion's tests and the peer of its benchmarks: its integers to and
+// from records and limb spans (our limbs are its limbs). Test and benchmark code only; GMP never
+// goes into the programs.
 #pragma once
 
 #include <gmp.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <random>
 #include <string>
+#include <vector>
 
-#include "numerion/testing/bignum_fixtures.h"
+#include "numerion/BigArith.h"
+#include "numerion/kernels/limb.h"
 
+namespace numerion_testing {
+
+using Limbs = std::vector<bigarith::kernels::Limb>;
+static_assert(sizeof(mp_limb_t) == sizeof(bigarith::kernels::Limb));
+
+inline mp_limb_t* M(Limbs& v) {
+  return reinterpret_cast<mp_limb_t*>(v.data());
+}
+inline const mp_limb_t* M(const Limbs& v) {
+  return reinterpret_cast<const mp_limb_t*>(v.data());
+}
+
+// A GMP integer, made from a record's bytes or from limbs, and back to either.
 struct Mpz {
   mpz_t z;
   Mpz() { mpz_init(z); }
   explicit Mpz(const BigNum& n) : Mpz() {
     if (n.Size > 0) mpz_import(z, static_cast<size_t>(n.Size), -1, 1, 0, 0, n.Digits.data());
   }
+  explicit Mpz(const Limbs& v) : Mpz() { mpz_import(z, v.size(), -1, 8, 0, 0, v.data()); }
   ~Mpz() { mpz_clear(z); }
   Mpz(const Mpz&) = delete;
   Mpz& operator=(const Mpz&) = delete;
+
+  // Exactly n limbs (the value must fit).
+  Limbs Get(size_t n) const {
+    Limbs v(std::max(n, mpz_size(z)), 0);
+    mpz_export(v.data(), nullptr, -1, 8, 0, 0, z);
+    v.resize(n);
+    return v;
+  }
+  // The value as a normalized record (zero as one zero byte).
+  BigNum Record() const {
+    BigNum n;
+    size_t count = 0;
+    n.Digits.assign((mpz_sizeinbase(z, 2) + 7) / 8 + 1, 0);
+    mpz_export(n.Digits.data(), &count, -1, 1, 0, 0, z);
+    n.Digits.resize(std::max<size_t>(count, 1));
+    n.Size = static_cast<int32_t>(n.Digits.size());
+    return n;
+  }
+  // Whether the record holds this value.
+  bool Same(const BigNum& n) const {
+    const Mpz m(n);
+    return mpz_cmp(m.z, z) == 0;
+  }
 };
 
 // The normalized bytes of a value (zero as one zero byte).
-inline Bytes Normalized(const mpz_t z) {
-  Bytes out((mpz_sizeinbase(z, 2) + 7) / 8 + 1);
+inline std::vector<uint8_t> Normalized(const mpz_t z) {
+  std::vector<uint8_t> out((mpz_sizeinbase(z, 2) + 7) / 8 + 1);
   size_t count = 0;
   mpz_export(out.data(), &count, -1, 1, 0, 0, z);
   out.resize(count == 0 ? 1 : count);
@@ -32,16 +73,16 @@ inline Bytes Normalized(const mpz_t z) {
   return out;
 }
 
-inline Bytes Normalized(const BigNum& n) {
-  Mpz z(n);
+inline std::vector<uint8_t> Normalized(const BigNum& n) {
+  const Mpz z(n);
   return Normalized(z.z);
 }
 
-// Bytes of a value held in exactly `size` bytes (the value must fit).
-inline Bytes Exactly(const mpz_t z, size_t size) {
-  Bytes out = Normalized(z);
-  EXPECT_LE(out.size(), size);
-  out.resize(size, 0);
+// The bytes of a value held in exactly `size` bytes; longer when it does not fit, so that a
+// comparison with a record of that size fails.
+inline std::vector<uint8_t> Exactly(const mpz_t z, size_t size) {
+  std::vector<uint8_t> out = Normalized(z);
+  if (out.size() <= size) out.resize(size, 0);
   return out;
 }
 
@@ -50,49 +91,11 @@ inline std::string Decimal(const mpz_t z) {
   return s.get();
 }
 
-class Operands {
- public:
-  explicit Operands(uint32_t seed) : rng_(seed) {}
+// Sanitized builds run the largest cases smaller, to keep the suite fast there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 
-  // size bytes with a non-zero top byte. Shapes: random; all 255 (every carry runs through);
-  // runs of 0 and 255; sparse.
-  Bytes Random(size_t size, int shape) {
-    Bytes b(size);
-    for (auto& x : b) {
-      switch (shape) {
-        case 0:
-          x = static_cast<uint8_t>(rng_());
-          break;
-        case 1:
-          x = 255;
-          break;
-        case 2:
-          x = rng_() % 4 == 0 ? static_cast<uint8_t>(rng_()) : (rng_() % 2 ? 0 : 255);
-          break;
-        default:
-          x = rng_() % 8 == 0 ? static_cast<uint8_t>(rng_()) : 0;
-          break;
-      }
-    }
-    b[size - 1] = shape == 3 ? 1 : static_cast<uint8_t>(1 + rng_() % 255);
-    return b;
-  }
-
-  Bytes Any(size_t size) { return Random(size, static_cast<int>(rng_() % 4)); }
-
-  Bytes Odd(size_t size) {
-    Bytes b = Any(size);
-    b[0] |= 1;
-    return b;
-  }
-
-  Bytes WithTopZeros(Bytes b) {
-    b.resize(b.size() + 1 + rng_() % 9, 0);
-    return b;
-  }
-
-  uint32_t Next() { return rng_(); }
-
- private:
-  std::mt19937 rng_;
-};
+}  // namespace numerion_testing

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dostools/dos/TtyPort.h"
 
@@ -24,7 +25,10 @@ class FakePort : public TerminalPort {
     return next;
   }
 
+  bool screen_lost() override { return std::exchange(lost, false); }
+
   std::deque<std::string> input;
+  bool lost = false;  // as after a stop and continuing
   std::string written;
   int reads = 0;
   int waiting_reads = 0;

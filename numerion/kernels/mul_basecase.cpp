@@ -1,0 +1,90 @@
+#include "numerion/kernels/mul_basecase.h"
+
+#include <algorithm>
+
+namespace bigarith::kernels::mul_detail {
+
+namespace {
+
+// <c2, c1, c0> += x y.
+[[gnu::always_inline]] inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
+  const DLimb p = static_cast<DLimb>(x) * y;
+  unsigned char carry = 0;
+  c0 = AddCarry(c0, static_cast<Limb>(p), carry);
+  c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), carry);
+  c2 += carry;
+}
+
+// r[0, 2N) := a b for a and b of N limbs each, a column at a time into a three-limb sum and
+// unrolled for N known when compiling: one add-with-carry chain per product and no stores but
+// the result's, where rows would reload and store every limb of the row they add into.
+template <size_t N>
+inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
+  Limb c0 = 0, c1 = 0, c2 = 0;
+#pragma GCC unroll 16
+  for (size_t k = 0; k < 2 * N - 1; ++k) {
+    const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
+#pragma GCC unroll 16
+    for (size_t i = lo; i <= hi; ++i) AddProduct(a[i], b[k - i], c0, c1, c2);
+    r[k] = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+  }
+  r[2 * N - 1] = c0;
+}
+
+// r[0, 2N) := a a the same way, each product a[i] a[j] with i < j once and doubled in its
+// column, so a little over half the multiplications.
+template <size_t N>
+inline void SqrColumns(Limb* r, const Limb* a) {
+  Limb c0 = 0, c1 = 0, c2 = 0;
+#pragma GCC unroll 16
+  for (size_t k = 0; k < 2 * N - 1; ++k) {
+    const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
+    const size_t end = std::min(hi + 1, (k + 1) / 2);  // the i with i < k - i
+    Limb d0 = 0, d1 = 0, d2 = 0;
+#pragma GCC unroll 16
+    for (size_t i = lo; i < end; ++i) AddProduct(a[i], a[k - i], d0, d1, d2);
+    // The column's off-diagonal sum is below 2^191, so doubling it keeps three limbs.
+    unsigned char carry = 0;
+    d0 = AddCarry(d0, d0, carry);
+    d1 = AddCarry(d1, d1, carry);
+    d2 = AddCarry(d2, d2, carry);
+    carry = 0;
+    c0 = AddCarry(c0, d0, carry);
+    c1 = AddCarry(c1, d1, carry);
+    c2 = AddCarry(c2, d2, carry);
+    if (k % 2 == 0) AddProduct(a[k / 2], a[k / 2], c0, c1, c2);
+    r[k] = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+  }
+  r[2 * N - 1] = c0;
+}
+
+}  // namespace
+
+template <size_t N>
+void MulFixed(Limb* r, const Limb* a, const Limb* b) {
+  MulColumns<N>(r, a, b);
+}
+template <size_t N>
+void SqrFixed(Limb* r, const Limb* a) {
+  SqrColumns<N>(r, a);
+}
+template void MulFixed<3>(Limb*, const Limb*, const Limb*);
+template void MulFixed<4>(Limb*, const Limb*, const Limb*);
+template void MulFixed<5>(Limb*, const Limb*, const Limb*);
+template void MulFixed<6>(Limb*, const Limb*, const Limb*);
+template void MulFixed<7>(Limb*, const Limb*, const Limb*);
+template void MulFixed<8>(Limb*, const Limb*, const Limb*);
+template void SqrFixed<3>(Limb*, const Limb*);
+template void SqrFixed<4>(Limb*, const Limb*);
+template void SqrFixed<5>(Limb*, const Limb*);
+template void SqrFixed<6>(Limb*, const Limb*);
+template void SqrFixed<7>(Limb*, const Limb*);
+template void SqrFixed<8>(Limb*, const Limb*);
+
+}  // namespace bigarith::kernels::mul_detail

@@ -1,0 +1,113 @@
+// The products below the Karatsuba thresholds, which need no work space: straight-line code for
+// operands of up to two limbs (here, inline: their call would cost as much as the product),
+// unrolled columns for balanced ones of 3 to 8 limbs, inline rows for a few limbs, and the
+// schoolbook beyond (mul_basecase.cpp).
+#pragma once
+
+#include "numerion/kernels/limb.h"
+#include "numerion/kernels/rows.h"
+
+namespace bigarith::kernels::mul_detail {
+
+// r[0, 4) := a b for a and b of two limbs each (the top ones may be zero), straight-line;
+// returns the limbs up to the top non-zero one (0 for zero).
+[[gnu::always_inline]] inline size_t Mul2By2(Limb* r, const Limb* a, const Limb* b) {
+  constexpr int kBits = kLimbBits;
+  const DLimb p00 = static_cast<DLimb>(a[0]) * b[0], p01 = static_cast<DLimb>(a[0]) * b[1];
+  const DLimb p10 = static_cast<DLimb>(a[1]) * b[0], p11 = static_cast<DLimb>(a[1]) * b[1];
+  r[0] = static_cast<Limb>(p00);
+  // Column 1 and its carries: each sum of a product and a limb fits in 128 bits.
+  const DLimb c1 = (p00 >> kBits) + static_cast<Limb>(p01);
+  const DLimb c1b = static_cast<Limb>(c1) + static_cast<DLimb>(static_cast<Limb>(p10));
+  r[1] = static_cast<Limb>(c1b);
+  const DLimb c2 = p11 + (p01 >> kBits) + (p10 >> kBits) + (c1 >> kBits) + (c1b >> kBits);
+  const Limb r2 = static_cast<Limb>(c2), r3 = static_cast<Limb>(c2 >> kBits);
+  r[2] = r2;
+  r[3] = r3;
+  return r3 != 0 ? 4 : r2 != 0 ? 3 : r[1] != 0 ? 2 : r[0] != 0 ? 1 : 0;
+}
+
+// r := a b for a and b of one or two limbs each; r.size() == a.size() + b.size().
+[[gnu::always_inline]] inline void MulUpToTwo(std::span<Limb> r, std::span<const Limb> a,
+                                              std::span<const Limb> b) {
+  if (a.size() == 2 && b.size() == 2) {
+    Mul2By2(r.data(), a.data(), b.data());
+    return;
+  }
+  const Limb x[2] = {a[0], a.size() == 2 ? a[1] : 0}, y[2] = {b[0], b.size() == 2 ? b[1] : 0};
+  Limb t[4];
+  Mul2By2(t, x, y);
+  for (size_t i = 0; i < r.size(); ++i) r[i] = t[i];
+}
+
+// Schoolbook (mul_schoolbook.cpp). Needs a.size() >= b.size() >= 1; no work space.
+void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a);
+
+// r[0, 2N) := a b, and a a, for a and b of N = 3 .. 8 limbs, a column at a time, unrolled
+// (mul_basecase.cpp); called, not inlined, so each length is one routine.
+template <size_t N>
+void MulFixed(Limb* r, const Limb* a, const Limb* b);
+template <size_t N>
+void SqrFixed(Limb* r, const Limb* a);
+
+// Products of at most this many limbs by at most as many, or by up to four times as many, go
+// row by row inline.
+inline constexpr size_t kTinyLimbs = 4;
+
+// r[0, na + nb) := a b, row by row, inlined: for operands of a few limbs the call and the loop
+// set-up of the general schoolbook are most of the cost.
+[[gnu::always_inline]] inline void MulTiny(Limb* r, const Limb* a, size_t na, const Limb* b,
+                                           size_t nb) {
+  r[na] = MulRow(r, a, na, b[0]);
+  for (size_t j = 1; j < nb; ++j) r[na + j] = AddMulRow(r + j, a, na, b[j]);
+}
+
+// Balanced products and squares of 3 to 8 limbs through MulFixed and SqrFixed; false for
+// other lengths.
+[[gnu::always_inline]] inline bool MulBalanced(Limb* r, const Limb* a, const Limb* b, size_t n,
+                                               bool square) {
+  switch (n) {
+    case 3:
+      square ? SqrFixed<3>(r, a) : MulFixed<3>(r, a, b);
+      return true;
+    case 4:
+      square ? SqrFixed<4>(r, a) : MulFixed<4>(r, a, b);
+      return true;
+    case 5:
+      square ? SqrFixed<5>(r, a) : MulFixed<5>(r, a, b);
+      return true;
+    case 6:
+      square ? SqrFixed<6>(r, a) : MulFixed<6>(r, a, b);
+      return true;
+    case 7:
+      square ? SqrFixed<7>(r, a) : MulFixed<7>(r, a, b);
+      return true;
+    case 8:
+      square ? SqrFixed<8>(r, a) : MulFixed<8>(r, a, b);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// r := a b, or a a when square (then b is a), for a.size() >= b.size() >= 1 below the Karatsuba
+// thresholds. Inline, so the record procedures reach the routine for their length in one call.
+[[gnu::always_inline]] inline void MulBasecase(std::span<Limb> r, std::span<const Limb> a,
+                                               std::span<const Limb> b, bool square) {
+  const size_t na = a.size(), nb = b.size();
+  assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  if (na <= 2) {
+    MulUpToTwo(r, a, b);
+  } else if (na == nb && MulBalanced(r.data(), a.data(), b.data(), na, square)) {
+    // balanced and short: done unrolled
+  } else if (nb <= kTinyLimbs && (na <= kTinyLimbs || (!square && na <= 4 * kTinyLimbs))) {
+    MulTiny(r.data(), a.data(), na, b.data(), nb);
+  } else if (square) {
+    SqrSchoolbook(r, a);
+  } else {
+    MulSchoolbook(r, a, b);
+  }
+}
+
+}  // namespace bigarith::kernels::mul_detail

@@ -1,0 +1,309 @@
+// The fast products against GMP's on the same limbs, on both sides of every threshold, and each
+// algorithm on its own at shapes the size dispatch would not give it.
+#include <gmp.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/tune.h"
+#include "numerion/testing/gmp_oracle.h"
+
+namespace k = bigarith::kernels;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
+namespace d = bigarith::kernels::mul_detail;
+
+namespace {
+
+// Operands whose shape stresses carries, signs and transform coefficient bounds.
+enum class Pattern { kRandom, kAllOnes, kPowerOfTwo, kSparse, kEdgy, kZeroLowHalf };
+constexpr Pattern kPatterns[] = {Pattern::kRandom, Pattern::kAllOnes, Pattern::kPowerOfTwo,
+                                 Pattern::kSparse, Pattern::kEdgy,    Pattern::kZeroLowHalf};
+
+class Source {
+ public:
+  Limbs Make(size_t n, Pattern p) {
+    Limbs v(n, 0);
+    switch (p) {
+      case Pattern::kRandom:
+        for (auto& x : v) x = rng_();
+        break;
+      case Pattern::kAllOnes:
+        for (auto& x : v) x = ~k::Limb{0};
+        break;
+      case Pattern::kPowerOfTwo:
+        v.back() = k::Limb{1} << (rng_() % 64);
+        break;
+      case Pattern::kSparse:
+        v.back() = 1;
+        for (int i = 0; i < 3; ++i) v[rng_() % n] = rng_();
+        break;
+      case Pattern::kEdgy: {
+        // Runs of values that make differences and evaluations change sign or overflow.
+        static constexpr k::Limb kEdges[] = {0, 1, ~k::Limb{0}, k::Limb{1} << 63};
+        for (auto& x : v) x = rng_() % 5 == 0 ? rng_() : kEdges[rng_() % 4];
+        break;
+      }
+      case Pattern::kZeroLowHalf:
+        // Zero low pieces make the values at the points and their differences collapse.
+        for (size_t i = n / 2; i < n; ++i) v[i] = rng_() | 1;
+        break;
+    }
+    return v;
+  }
+
+ private:
+  std::mt19937_64 rng_{2026};
+};
+
+testing::AssertionResult Same(const Limbs& got, const Limbs& want) {
+  if (got.size() != want.size()) return testing::AssertionFailure() << "length differs";
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (got[i] != want[i]) {
+      return testing::AssertionFailure()
+             << "first difference at limb " << i << " of " << got.size();
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+Limbs GmpMul(const Limbs& a, const Limbs& b) {
+  Limbs r(a.size() + b.size());
+  mpn_mul(reinterpret_cast<mp_limb_t*>(r.data()), reinterpret_cast<const mp_limb_t*>(a.data()),
+          static_cast<mp_size_t>(a.size()), reinterpret_cast<const mp_limb_t*>(b.data()),
+          static_cast<mp_size_t>(b.size()));
+  return r;
+}
+
+Limbs GmpSqr(const Limbs& a) {
+  Limbs r(2 * a.size());
+  mpn_sqr(reinterpret_cast<mp_limb_t*>(r.data()), reinterpret_cast<const mp_limb_t*>(a.data()),
+          static_cast<mp_size_t>(a.size()));
+  return r;
+}
+
+// Lengths just below, at and above a threshold.
+std::vector<size_t> Around(std::initializer_list<size_t> thresholds) {
+  std::vector<size_t> out = {1, 2, 3, 5};
+  for (size_t t : thresholds) {
+    for (size_t n : {t - 1, t, t + 1}) out.push_back(n);
+  }
+  return out;
+}
+
+TEST(Mul, BalancedAndUnbalancedAroundThresholds) {
+  Source src;
+  for (size_t n :
+       Around({k::kMulKaratsubaThreshold, k::kMulToom42Threshold, k::kMulToom3Threshold,
+               k::kMulToom4Threshold, k::kMulNttUnbalancedThreshold, k::kMulNttThreshold})) {
+    // Shapes: balanced, 1:2, 1:10, one limb, just over the Karatsuba and Toom-3 balance limits
+    // (where the dispatch switches between splitting and cutting into pieces), and on both
+    // sides of the ratio that sends unbalanced products to the transform.
+    const size_t ratio = k::kMulNttRatio;
+    const std::pair<size_t, size_t> shapes[] = {
+        {n, n},         {2 * n, n},         {10 * n + 3, n},    {n, 1},
+        {2 * n - 1, n}, {3 * n / 2 + 1, n}, {ratio * n - 1, n}, {ratio * n, n},
+        {5 * n / 2, n}, {5 * n / 2 + 1, n}, {2 * n + 1, n},     {7 * n + 1, n}};
+    for (auto [na, nb] : shapes) {
+      if (na * nb > (kSanitized ? 3'000'000u : 30'000'000u)) continue;
+      for (Pattern p : kPatterns) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        Limbs r(na + nb);
+        k::Mul(r, a, b);
+        EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " pattern " << int(p);
+      }
+    }
+  }
+}
+
+// Long factors by short ones: the schoolbook in pieces of long rows, and pieces of twice the
+// short length through Toom-4:2, with a short last piece on either side of the short length.
+TEST(Mul, LongByShortInPieces) {
+  Source src;
+  const size_t t42 = k::kMulToom42Threshold, tk = k::kMulKaratsubaThreshold;
+  const std::pair<size_t, size_t> shapes[] = {
+      {2049, 1},          {2049, tk - 1},         {5000, tk - 1},
+      {3001, tk},         {3001, t42 - 1},        {3001, t42},
+      {7 * t42 + 5, t42}, {9 * t42 - 3, t42 + 1}, {2 * t42 + t42 / 2, t42},
+      {4099, 3 * t42}};
+  for (auto [na, nb] : shapes) {
+    for (Pattern p : kPatterns) {
+      const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+      Limbs r(na + nb);
+      k::Mul(r, a, b);
+      EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " pattern " << int(p);
+    }
+  }
+}
+
+TEST(Mul, MixedPatternsAndAliasedSquare) {
+  Source src;
+  for (size_t n : {size_t{40}, size_t{300}, k::kMulNttThreshold + 17}) {
+    const Limbs a = src.Make(n, Pattern::kAllOnes), b = src.Make(n / 3 + 1, Pattern::kRandom);
+    Limbs r(a.size() + b.size());
+    k::Mul(r, a, b);
+    EXPECT_TRUE(Same(r, GmpMul(a, b))) << n;
+    // The same span twice takes the squaring path.
+    Limbs s(2 * n);
+    k::Mul(s, a, a);
+    EXPECT_TRUE(Same(s, GmpSqr(a))) << n;
+  }
+}
+
+TEST(Sqr, AroundThresholds) {
+  Source src;
+  for (size_t n : Around({k::kSqrKaratsubaThreshold, k::kSqrToom3Threshold, k::kSqrToom4Threshold,
+                          k::kSqrNttThreshold})) {
+    for (Pattern p : kPatterns) {
+      const Limbs a = src.Make(n, p);
+      Limbs r(2 * n);
+      k::Sqr(r, a);
+      EXPECT_TRUE(Same(r, GmpSqr(a))) << n << " pattern " << int(p);
+    }
+  }
+}
+
+// Each algorithm over every shape it accepts at small sizes, so its splits, sign cases and
+// short top pieces all occur, whatever the thresholds send to it.
+TEST(MulAlgorithms, EveryShapeAtSmallSizes) {
+  Source src;
+  for (size_t na = 2; na <= 40; ++na) {
+    for (size_t nb = 1; nb <= na; ++nb) {
+      for (Pattern p : {Pattern::kRandom, Pattern::kAllOnes, Pattern::kEdgy}) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        const Limbs want = GmpMul(a, b);
+        d::Scratch ws(d::ScratchLimbsFor(na));
+        Limbs r(na + nb);
+        if (nb > (na + 1) / 2) {
+          d::MulKaratsuba(r, a, b, ws);
+          EXPECT_TRUE(Same(r, want)) << "Karatsuba " << na << " x " << nb;
+        }
+        if (na >= 3 && nb > 2 * ((na + 2) / 3)) {
+          d::MulToom3(r, a, b, ws);
+          EXPECT_TRUE(Same(r, want)) << "Toom-3 " << na << " x " << nb;
+        }
+        if (na >= 4 && nb > 3 * ((na + 3) / 4)) {
+          d::MulToom4(r, a, b, ws);
+          EXPECT_TRUE(Same(r, want)) << "Toom-4 " << na << " x " << nb;
+        }
+        if (const size_t q = (na + 3) / 4; na > 3 * q && nb > q && nb <= 2 * q) {
+          d::MulToom42(r, a, b, ws);
+          EXPECT_TRUE(Same(r, want)) << "Toom-4:2 " << na << " x " << nb;
+        }
+        d::MulNtt(r, a, b);
+        EXPECT_TRUE(Same(r, want)) << "NTT " << na << " x " << nb;
+      }
+    }
+  }
+}
+
+TEST(MulAlgorithms, SquaresAtSmallSizes) {
+  Source src;
+  for (size_t n = 1; n <= 60; ++n) {
+    for (Pattern p : kPatterns) {
+      const Limbs a = src.Make(n, p);
+      const Limbs want = GmpSqr(a);
+      d::Scratch ws(d::ScratchLimbsFor(n));
+      Limbs r(2 * n);
+      if (n >= 2) {
+        d::SqrKaratsuba(r, a, ws);
+        EXPECT_TRUE(Same(r, want)) << "Karatsuba " << n;
+      }
+      if (n >= 3 && n > 2 * ((n + 2) / 3)) {
+        d::SqrToom3(r, a, ws);
+        EXPECT_TRUE(Same(r, want)) << "Toom-3 " << n;
+      }
+      if (n >= 4 && n > 3 * ((n + 3) / 4)) {
+        d::SqrToom4(r, a, ws);
+        EXPECT_TRUE(Same(r, want)) << "Toom-4 " << n;
+      }
+      d::SqrNtt(r, a);
+      EXPECT_TRUE(Same(r, want)) << "NTT " << n;
+    }
+  }
+}
+
+// Toom-4 and Toom-4:2 at the top of products near and above the Toom-4 threshold, against GMP:
+// lengths on each side of a multiple of four, the longest and shortest second factors each
+// takes, and all-ones limbs, whose values at -1 and -2 and whose interpolation steps carry the
+// furthest.
+TEST(MulAlgorithms, Toom4AndToom42WorstCases) {
+  Source src;
+  const size_t base = kSanitized ? 64 : k::kMulToom4Threshold;
+  for (size_t na : {base, base + 1, base + 2, base + 3, 2 * base + 5}) {
+    const size_t k4 = (na + 3) / 4;
+    for (size_t nb : {na, na - 1, 3 * k4 + 1}) {
+      for (Pattern p : kPatterns) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        d::Scratch ws(d::ScratchLimbsFor(na));
+        Limbs r(na + nb);
+        d::MulToom4(r, a, b, ws);
+        EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " pattern " << int(p);
+      }
+      // One factor all ones against a single high limb or the other patterns.
+      const Limbs ones = src.Make(na, Pattern::kAllOnes), high = src.Make(nb, Pattern::kPowerOfTwo);
+      d::Scratch ws(d::ScratchLimbsFor(na));
+      Limbs r(na + nb);
+      d::MulToom4(r, ones, high, ws);
+      EXPECT_TRUE(Same(r, GmpMul(ones, high))) << na << " x " << nb << " ones by high limb";
+    }
+    // Toom-4:2 with b at its longest and shortest for this a.
+    for (size_t nb : {2 * k4, k4 + 1, (na + 1) / 2}) {
+      for (Pattern p : kPatterns) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        d::Scratch ws(d::ScratchLimbsFor(na));
+        Limbs r(na + nb);
+        d::MulToom42(r, a, b, ws);
+        EXPECT_TRUE(Same(r, GmpMul(a, b))) << "4:2 " << na << " x " << nb << " pattern " << int(p);
+      }
+    }
+    for (Pattern p : kPatterns) {
+      const Limbs a = src.Make(na, p);
+      d::Scratch ws(d::ScratchLimbsFor(na));
+      Limbs r(2 * na);
+      d::SqrToom4(r, a, ws);
+      EXPECT_TRUE(Same(r, GmpSqr(a))) << "square " << na << " pattern " << int(p);
+    }
+  }
+}
+
+// The largest coefficients a transform meets: all-ones limbs, as long as the test can afford.
+TEST(MulAlgorithms, TransformAtItsCoefficientBound) {
+  Source src;
+  const size_t n = kSanitized ? 20'000 : 120'000;
+  const Limbs a = src.Make(n, Pattern::kAllOnes);
+  const Limbs b = src.Make(n - 1, Pattern::kAllOnes);
+  Limbs r(2 * n - 1);
+  d::MulNtt(r, a, b);
+  EXPECT_TRUE(Same(r, GmpMul(a, b)));
+  Limbs s(2 * n);
+  d::SqrNtt(s, a);
+  EXPECT_TRUE(Same(s, GmpSqr(a)));
+}
+
+// The same bound when a long factor goes through in chunks against one transform of the other.
+TEST(MulAlgorithms, ChunkedTransformAtItsCoefficientBound) {
+  Source src;
+  const size_t nb = kSanitized ? 300 : 1100;
+  for (size_t na : {27 * nb, 27 * nb + 5}) {
+    const Limbs a = src.Make(na, Pattern::kAllOnes), b = src.Make(nb, Pattern::kAllOnes);
+    Limbs r(na + nb);
+    d::MulNtt(r, a, b);
+    EXPECT_TRUE(Same(r, GmpMul(a, b))) << na;
+  }
+}
+
+// A work space too small from the start still gives right products (its slices spill).
+TEST(MulAlgorithms, ScratchSpillsWhenShort) {
+  Source src;
+  const Limbs a = src.Make(700, Pattern::kRandom), b = src.Make(650, Pattern::kEdgy);
+  d::Scratch ws(16);
+  Limbs r(a.size() + b.size());
+  d::MulToom3(r, a, b, ws);
+  EXPECT_TRUE(Same(r, GmpMul(a, b)));
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Every tuned threshold of the kernels, in one place: operand sizes, in limbs unless said, at
+// which one algorithm starts to beat the one it takes over from. bench/tune measures them on the
+// machine it runs on and prints this header's values for it; the figures here come from the
+// development machine.
+#pragma once
+
+#include <cstddef>
+
+namespace bigarith::kernels {
+
+// --- Products (mul.cpp, mul_basecase.cpp, mul_schoolbook.cpp). The smaller operand's length
+// decides.
+inline constexpr size_t kMulKaratsubaThreshold = 40;
+inline constexpr size_t kMulToom3Threshold = 300;
+inline constexpr size_t kMulToom4Threshold = 400;
+// Products of about twice b's length by b (a up to 5/2 times as long), and the pieces a much
+// longer factor is cut into, go through Toom-4:2 from this length of b on.
+inline constexpr size_t kMulToom42Threshold = 80;
+inline constexpr size_t kMulNttThreshold = 1024;
+// A first factor at least kMulNttRatio times as long goes in chunks through one transform of the
+// second from this length of the second on; below the transform, it is cut into pieces.
+inline constexpr size_t kMulNttUnbalancedThreshold = 200;
+inline constexpr size_t kMulNttRatio = 4;
+// Below the Toom-4:2 threshold a much longer factor goes to the schoolbook in pieces with rows
+// of about this length, and up to twice it in one piece (the basecase's longest operand).
+inline constexpr size_t kMulChunkRowLimbs = 1024;
+inline constexpr size_t kMulBasecaseMaxLimbs = 2 * kMulChunkRowLimbs;
+// Shortest row of a schoolbook product worth the mulx rows; products whose factors are all of
+// [kMulRoutineMin, kMulRoutineMax] limbs, and squares from kMulRoutineMin, run in the single
+// mulx routine.
+inline constexpr size_t kMulxRowMin = 20;
+inline constexpr size_t kMulRoutineMin = 4;
+inline constexpr size_t kMulRoutineMax = 256;
+
+// --- Squares.
+inline constexpr size_t kSqrKaratsubaThreshold = 88;
+inline constexpr size_t kSqrToom3Threshold = 256;
+inline constexpr size_t kSqrToom4Threshold = 512;
+inline constexpr size_t kSqrNttThreshold = 1024;
+
+// Longest product the transform takes (its buffers are a few limbs per limb of product); longer
+// ones are split by Karatsuba or cut into pieces first. A limit of memory, not of speed.
+inline constexpr size_t kNttMaxProductLimbs = size_t{1} << 23;
+
+// --- Division (divmod.cpp, divmod_newton.cpp, div_short.cpp).
+// Divisors up to this many limbs go through the short division with its steps inline.
+inline constexpr size_t kDivShortMaxLimbs = 8;
+// Divisor length, and quotient length, from which the recursive division beats the schoolbook.
+inline constexpr size_t kDivRecursiveThreshold = 64;
+// Where the quotient comes from a reciprocal rather than the recursion: when it is at least half
+// as long as a divisor of kDivNewtonThreshold limbs and itself kDivNewtonQuotientThreshold long,
+// or at least twice as long as a divisor of kDivNewtonUnbalancedThreshold (its blocks then share
+// one reciprocal). Reciprocals of up to kDivReciprocalBase limbs come exactly from the
+// recursion.
+inline constexpr size_t kDivNewtonThreshold = 2000;
+inline constexpr size_t kDivNewtonQuotientThreshold = 1500;
+inline constexpr size_t kDivNewtonUnbalancedThreshold = 400;
+inline constexpr size_t kDivReciprocalBase = 500;
+// Length of the top half of a reciprocal from which the error of each Newton step comes from a
+// wrap-around product rather than a full one.
+inline constexpr size_t kDivReciprocalWrapThreshold = 512;
+// Divisor length from which a block of quotient of at least half its length finds its
+// remainder from a wrap-around product rather than the full product.
+inline constexpr size_t kDivBlockWrapThreshold = 300;
+
+// --- Decimal conversions (radix_split.cpp; the record procedures switch at the same sizes).
+// Texts up to this many digits, and numbers up to this many limbs, go the one-limb way.
+inline constexpr size_t kFromDecimalSplitDigits = 19 * 128;
+inline constexpr size_t kToDecimalSplitLimbs = 32;
+// Powers of ten from this many limbs on divide by a reciprocal kept with them.
+inline constexpr size_t kToDecimalReciprocalLimbs = 500;
+
+// --- Modular inverse and half-gcd (modinv.cpp, hgcd.cpp). Remainders of
+// kModInverseHgcdThreshold limbs on are reduced by half-gcds, shorter ones by the Lehmer steps;
+// once the cofactors are as long as the remainders, from kModInverseHgcdLateThreshold on.
+inline constexpr size_t kModInverseHgcdThreshold = 350;
+inline constexpr size_t kModInverseHgcdLateThreshold = 128;
+// Below this many limbs the half-gcd takes its steps directly on the leading limbs.
+inline constexpr size_t kHgcdThreshold = 300;
+
+// --- Montgomery arithmetic (montgomery.cpp). Modulus lengths from which the reduction is made
+// of products rather than passes, and from which the second of those products is a wrap-around
+// one; below kMulRowsBelow and kSqrRowsBelow the row routines beat the subquadratic products.
+inline constexpr size_t kRedcProductsThreshold = 448;
+inline constexpr size_t kRedcWrapThreshold = 256;
+inline constexpr size_t kMulRowsBelow = 64;
+inline constexpr size_t kSqrRowsBelow = 112;
+
+// --- Threads (thread_pool.cpp): sizes from which the kernels hand work to the pool's threads
+// when it has more than one (bench/speed_table and its --curve on a 15-core machine).
+// Transform products (and wrap-around products) of at least this many limbs in all.
+inline constexpr size_t kNttThreadedLimbs = size_t{1} << 15;
+
+// Decimal output and input: halves of at least this many limbs are converted side by side.
+inline constexpr size_t kRadixThreadedLimbs = size_t{1} << 13;
+
+// The primality test's trials run side by side from this length of the operand on.
+inline constexpr size_t kPrimeThreadedLimbs = 16;
+
+}  // namespace bigarith::kernels
