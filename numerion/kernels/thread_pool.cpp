@@ -1,5 +1,6 @@
 #include "numerion/kernels/thread_pool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -189,6 +191,14 @@ class Pool {
 
   std::mutex& mutex() { return mutex_; }
 
+  // In a child of fork, whose only thread is the one that forked (holding the lock).
+  void Reset() {
+    new (&mutex_) std::mutex;
+    new (&wake_) std::condition_variable;
+    jobs_.clear();
+    workers_ = busy_ = sleeping_ = 0;
+  }
+
  private:
   Job* Pick() {
     if (busy_ + 1 >= Count()) return nullptr;
@@ -252,10 +262,28 @@ class Pool {
   std::atomic<uint64_t> pushed_{0};  // jobs so far
 };
 
-// Never destroyed: detached workers wait on it to the end of the process.
+// Never destroyed: detached workers wait on it to the end of the process. A child of fork has
+// none of the workers, and the lock may have been held by one of them: the child's pool starts
+// afresh.
+Pool* g_pool = nullptr;
+
+void LockForFork() {
+  if (g_pool != nullptr) g_pool->mutex().lock();
+}
+void UnlockAfterFork() {
+  if (g_pool != nullptr) g_pool->mutex().unlock();
+}
+void ResetInChild() {
+  if (g_pool != nullptr) g_pool->Reset();
+}
+
 Pool& ThePool() {
-  static Pool* pool = new Pool;
-  return *pool;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_pool = new Pool;
+    pthread_atfork(LockForFork, UnlockAfterFork, ResetInChild);
+  });
+  return *g_pool;
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // path around the size where it starts, with the same results bit for bit at every count.
 #include <gmp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -110,6 +114,41 @@ TEST(ThreadPool, CgroupQuotas) {
   EXPECT_EQ(threads::QuotaFromCfs("400000\n", "100000\n"), Q(4));
   EXPECT_EQ(threads::QuotaFromCfs("", ""), Q());
   EXPECT_EQ(threads::QuotaFromCfs("100000", "0"), Q());
+}
+
+// A child of fork has none of the parent's workers: its own pool serves it. Run many times, so
+// a fork while a worker held the pool's lock shows as a child that never finishes.
+TEST(ThreadPool, ThreadedProductsInAChildOfFork) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer ends children of threaded processes that start threads";
+#endif
+  const Threads t(4);
+  std::mt19937_64 rng(35);
+  const Limbs a = Random(k::kNttThreadedLimbs, rng), b = Random(k::kNttThreadedLimbs, rng);
+  Limbs want(2 * a.size());
+  mpn_mul(M(want), M(a), static_cast<mp_size_t>(a.size()), M(b), static_cast<mp_size_t>(b.size()));
+  for (int round = 0; round < 20; ++round) {
+    Limbs r(want.size());
+    k::Mul(r, a, b);  // the parent's workers busy just before the fork
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      k::Mul(r, a, b);
+      _exit(r == want ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int wait = 0; wait < 2000 && done == 0; ++wait) {
+      done = waitpid(child, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the child hung, round " << round;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+  }
 }
 
 // Products and squares at every count equal GMP's, so each other too.
