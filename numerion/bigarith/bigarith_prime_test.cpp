@@ -1,5 +1,5 @@
-// The primality test: primes always pass (a base that is a multiple of n is drawn again), and
-// composites, pseudoprimes to small bases included, are caught.
+// The primality test: primes always pass, and composites, strong pseudoprimes to many bases
+// included, are caught.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -77,8 +77,6 @@ TEST(IsProbablePrime, SmallPrimesAlwaysPass) {
 }
 
 TEST(IsProbablePrime, CompositesFail) {
-  // Strong pseudoprimes to small bases fool many two-byte bases, up to about 30% of them: those
-  // get enough trials that a wrong verdict cannot occur in practice.
   struct Case {
     const char* n;
     int32_t trials;
@@ -98,6 +96,11 @@ TEST(IsProbablePrime, CompositesFail) {
       {"2047", 64},                 // strong pseudoprimes to base 2
       {"3277", 64},
       {"49141", 64},
+      {"1194649", 5},  // 1093^2 and 3511^2: squares, strong pseudoprimes to base 2
+      {"12327121", 5},
+      {"5459", 5},  // strong Lucas pseudoprimes, caught by the bases
+      {"5777", 5},
+      {"10877", 5},
       {"1373653", 64},                    // to bases 2 and 3
       {"25326001", 64},                   // 2, 3 and 5
       {"3215031751", 64},                 // 2, 3, 5 and 7
@@ -115,6 +118,41 @@ TEST(IsProbablePrime, CompositesFail) {
     const BigNum n = Dec(c.n);
     EXPECT_FALSE(IsProbablePrime(n, c.trials)) << c.n;
   }
+}
+
+// Strong pseudoprimes to every small base: with the bases drawn from two bytes, 3825123056546413051
+// passed five trials about 0.28% of the time and 3215031751 about 0.13%. With bases from all of
+// 2 .. n - 2 and the Lucas test after them, no run lets them through, however few the trials.
+TEST(IsProbablePrime, StrongPseudoprimesToSmallBasesNeverPass) {
+  for (const char* c : {"3825123056546413051", "3215031751", "2152302898747", "3474749660383",
+                        "341550071728321", "3317044064679887385961981"}) {
+    const BigNum n = Dec(c);
+    int passes = 0;
+    for (int run = 0; run < 3000; ++run) passes += IsProbablePrime(n, 1) ? 1 : 0;
+    for (int run = 0; run < 1000; ++run) passes += IsProbablePrime(n, 5) ? 1 : 0;
+    EXPECT_EQ(passes, 0) << c;
+  }
+}
+
+// Every odd number from 5 to 20,000 against trial division, one trial each, many times over:
+// the smallest ranges of bases (2 .. 3 for 5) and the Lucas test's parameter search at its edges.
+TEST(IsProbablePrime, SmallOddNumbersAgainstTrialDivision) {
+  auto prime = [](uint32_t n) {
+    for (uint32_t d = 3; d * d <= n; d += 2) {
+      if (n % d == 0) return false;
+    }
+    return true;
+  };
+  for (uint32_t n = 5; n < 20000; n += 2) {
+    BigNum num;
+    BigAlloc(num, 2);
+    num.Digits = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
+    BigTrim(num);
+    const bool expected = prime(n);
+    for (int run = 0; run < 3; ++run) ASSERT_EQ(IsProbablePrime(num, 1), expected) << n;
+  }
+  for (const char* even : {"2", "3"}) EXPECT_TRUE(IsProbablePrime(Dec(even), 1)) << even;
+  for (const char* c : {"0", "1", "4", "6"}) EXPECT_FALSE(IsProbablePrime(Dec(c), 1)) << c;
 }
 
 TEST(IsProbablePrime, LargePrimesAndTheirProducts) {

@@ -5,6 +5,7 @@
 #include "numerion/kernels/div1.h"
 #include "numerion/kernels/div2.h"
 #include "numerion/kernels/divmod_internal.h"
+#include "numerion/kernels/rows.h"
 
 namespace bigarith::kernels::div_detail {
 
@@ -71,13 +72,7 @@ void DivShort(std::span<Limb> a, std::span<Limb> b, std::span<Limb> q, std::span
       rhat += v1;
       rhat_overflow = rhat < v1;
     }
-    Limb borrow = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const DLimb p = static_cast<DLimb>(b[i]) * qhat + borrow;
-      const Limb lo = static_cast<Limb>(p);
-      borrow = static_cast<Limb>(p >> kBits) + (w[i] < lo ? 1 : 0);
-      w[i] -= lo;
-    }
+    const Limb borrow = SubMulRow(w, b.data(), n, qhat);
     if (w[n] < borrow) [[unlikely]] {
       // Still one too large: add the divisor back once.
       --qhat;

@@ -7,6 +7,7 @@
 
 #include "numerion/kernels/div1.h"
 #include "numerion/kernels/mul1.h"
+#include "numerion/kernels/rows.h"
 
 namespace bigarith::kernels {
 
@@ -112,11 +113,7 @@ size_t FromDecimalInto(std::string_view digits, Limb* v) {
       carry = Mul1(std::span(v, n), std::span<const Limb>(v, n), kDecimalChunk, carry);
     } else {
       // Short values inline: the call and its set-up would cost more than the few limbs.
-      for (size_t i = 0; i < n; ++i) {
-        const DLimb t = static_cast<DLimb>(v[i]) * kDecimalChunk + carry;
-        v[i] = static_cast<Limb>(t);
-        carry = static_cast<Limb>(t >> kLimbBits);
-      }
+      carry = MulRow(v, v, n, kDecimalChunk, carry);
     }
     if (carry != 0) v[n++] = carry;
     pos += len;
