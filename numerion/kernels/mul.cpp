@@ -6,6 +6,7 @@
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/stop.h"
 
 namespace bigarith::kernels {
 
@@ -77,6 +78,7 @@ void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb
   ScratchFrame frame(ws);
   const std::span<Limb> piece = ws.Take(step + nb);
   for (size_t off = first; off < na; off += step) {
+    CheckStop();
     const size_t len = std::min(step, na - off);
     const std::span<Limb> p = piece.first(len + nb);
     product(p, a.subspan(off, len));
@@ -96,6 +98,9 @@ namespace mul_detail {
 void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  // Each level of the splittings ends in linear passes over its pieces: long ones for the
+  // longest products, so every level looks at the stop flag.
+  CheckStop();
   if (nb < kMulKaratsubaThreshold) {
     if (na <= 2 * kRowLimbs) {
       MulSchoolbook(r, a, b);
@@ -122,6 +127,7 @@ void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
 void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
+  CheckStop();
   if (n < kSqrKaratsubaThreshold) {
     SqrSchoolbook(r, a);
   } else if (n >= kSqrNttThreshold && 2 * n <= kNttMaxProductLimbs) {
