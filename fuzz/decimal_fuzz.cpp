@@ -72,6 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckInput(longer);
   }
 
+  // A short input starting with 0xFE, repeated into a record of about 80,000 bytes, there and
+  // back: long enough for the conversions that split their work over threads.
+  if (size >= 2 && size <= 64 && data[0] == 0xFE) {
+    BigNum big;
+    for (size_t i = 0; big.Digits.size() < 80000; ++i)
+      big.Digits.push_back(data[1 + i % (size - 1)]);
+    big.Size = static_cast<int32_t>(big.Digits.size());
+    const Mpz value(big);
+    const std::string text = BigToDecimal(big);
+    FUZZ_CHECK(text == fuzz::Decimal(value.z), "BigToDecimal of a long record");
+    BigNum back;
+    FUZZ_CHECK(BigFromDecimal(text, back) == kStatusSuccess, "BigFromDecimal of a long text");
+    fuzz::CheckResult("BigFromDecimal (long)", back, value.z);
+  }
+
   // The bytes as a record, zero bytes at the top kept (zero held in many bytes included).
   BigNum raw;
   raw.Size = static_cast<int32_t>(size);
