@@ -5,6 +5,8 @@
 // they are, marked so.
 //   tune            every measurement (a minute or so)
 //   tune --quick    fewer sizes and shorter timings
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -36,8 +38,25 @@ Limbs Random(size_t n, std::mt19937_64& rng) {
   return v;
 }
 
+// Seconds per call: the best of many short batches. On a shared machine a batch of a few
+// hundred microseconds often runs undisturbed where longer ones rarely do, so the best of them
+// is steadier than the best of a few long ones.
 double Time(const std::function<void()>& f) {
-  return bench_timing::Seconds(f, g_quick ? 0.004 : 0.02);
+  using Clock = std::chrono::steady_clock;
+  const int batches = g_quick ? 10 : 40;
+  const double batch = 3e-4;
+  auto t0 = Clock::now();
+  f();
+  const double once = std::chrono::duration<double>(Clock::now() - t0).count();
+  const auto reps = static_cast<size_t>(batch / std::max(once, 1e-9)) + 1;
+  double best = once;
+  for (int i = 0; i < batches; ++i) {
+    t0 = Clock::now();
+    for (size_t j = 0; j < reps; ++j) f();
+    best = std::min(
+        best, std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(reps));
+  }
+  return best;
 }
 
 // The first size of `sizes` from which `above` beats `below` at it and at the next two sizes;
