@@ -12,9 +12,12 @@ namespace bigarith::kernels {
 namespace mul_detail {
 
 std::span<Limb> Scratch::Take(size_t n) {
-  if (!block_) block_.reset(new Limb[reserve_]);
+  if (base_ == nullptr) {
+    block_.reset(new Limb[reserve_]);
+    base_ = block_.get();
+  }
   if (reserve_ - used_ >= n) {
-    const std::span<Limb> s(block_.get() + used_, n);
+    const std::span<Limb> s(base_ + used_, n);
     used_ += n;
     return s;
   }
@@ -97,7 +100,9 @@ void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
   if (nb < kMulKaratsubaThreshold) {
-    if (na <= 2 * kRowLimbs) {
+    if (na == nb && MulBalanced(r.data(), a.data(), b.data(), na, false)) {
+      // the pieces of the layers above are mostly balanced, and short ones run unrolled
+    } else if (na <= 2 * kRowLimbs) {
       MulSchoolbook(r, a, b);
     } else {
       MulChunked(r, a, b, ws);
@@ -123,7 +128,7 @@ void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
   if (n < kSqrKaratsubaThreshold) {
-    SqrSchoolbook(r, a);
+    if (!MulBalanced(r.data(), a.data(), a.data(), n, true)) SqrSchoolbook(r, a);
   } else if (n >= kSqrNttThreshold && 2 * n <= kNttMaxProductLimbs) {
     SqrNtt(r, a);
   } else if (n >= kSqrToom4Threshold && n > 3 * ((n + 3) / 4)) {
@@ -143,6 +148,15 @@ void MulLonger(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
   const bool square = a.data() == b.data() && a.size() == b.size();
   if (a.size() < b.size()) std::swap(a, b);
   assert(!b.empty() && r.size() == a.size() + b.size());
+  // Short products take their work space on the stack: an allocation would cost as much as
+  // the layer above the basecase saves.
+  constexpr size_t kStackScratchLimbs = 1024;
+  if (ScratchLimbsFor(a.size()) <= kStackScratchLimbs) {
+    Limb stack[kStackScratchLimbs];
+    Scratch ws{std::span<Limb>(stack)};
+    square ? SqrBySize(r, a, ws) : MulBySize(r, a, b, ws);
+    return;
+  }
   Scratch ws(ScratchLimbsFor(a.size()));
   if (square) {
     SqrBySize(r, a, ws);
