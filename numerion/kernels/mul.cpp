@@ -57,16 +57,19 @@ bool Toom42Fits(size_t na, size_t nb) {
 }
 
 // a much longer than b: a in pieces, each a product as balanced as the algorithms below take.
-// Below the Toom-4:2 threshold the pieces go straight to the schoolbook, as many of b's lengths
+// Below the Karatsuba threshold the pieces go straight to the schoolbook, as many of b's lengths
 // at a time as keep its rows about kMulChunkRowLimbs long: long rows run the mulx kernels at
-// their best while r's piece stays in the first-level caches. Above it, pieces of twice b's
-// length go through Toom-4:2, which needs fewer products than two balanced halves.
+// their best while r's piece stays in the first-level caches. From there to the Toom-4:2
+// threshold, pieces of b's length go through the balanced products; above it, pieces of twice
+// b's length through Toom-4:2, which needs fewer products than two balanced halves.
 constexpr size_t kRowLimbs = kMulChunkRowLimbs;
 
 void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
   const size_t na = a.size(), nb = b.size();
-  const bool school = nb < kMulToom42Threshold;
-  const size_t step = school ? nb * std::max<size_t>(1, kRowLimbs / nb) : 2 * nb;
+  const bool school = nb < kMulKaratsubaThreshold;
+  const size_t step = school                     ? nb * std::max<size_t>(1, kRowLimbs / nb)
+                      : nb < kMulToom42Threshold ? nb
+                                                 : 2 * nb;
   auto product = [&](std::span<Limb> p, std::span<const Limb> part) {
     const bool longer = part.size() >= nb;
     if (school) {
