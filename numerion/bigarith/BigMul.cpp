@@ -66,8 +66,7 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     } else {
       LoadTwo(B, y);
     }
-    kernels::Mul(product, x, y);
-    bigarith::StoreValue(product, kernels::NormLength(product), P);
+    bigarith::StoreValue(product, kernels::Mul(product, x, y), P);
     return kStatusSuccess;
   }
   const size_t bytes_a = bigarith::UsedBytes(A);

@@ -49,8 +49,9 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
       return status;
     }
     BigAlloc(num, 1);
-    bigarith::StoreNormalized(digits.size() > k::kFromDecimalSplitDigits ? k::FromDecimalSplit(digits)
-                                                                        : k::FromDecimal(digits),
+    bigarith::StoreNormalized(digits.size() > k::kFromDecimalSplitDigits
+                                  ? k::FromDecimalSplit(digits)
+                                  : k::FromDecimal(digits),
                               num);
     return status;
   } catch (const std::bad_alloc&) {

@@ -23,27 +23,31 @@ namespace mul_detail {
 void MulLonger(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
 }  // namespace mul_detail
 
-// r := a * b. Needs a.size(), b.size() >= 1 and r.size() == a.size() + b.size(); r must not
-// overlap a or b. a and b may be the same span (a square). Allocates its work space above the
-// basecase.
-inline void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+// r := a * b; returns r's length without its zero limbs at the top. Needs a.size(), b.size() >= 1
+// and r.size() == a.size() + b.size(); r must not overlap a or b. a and b may be the same span (a
+// square). Allocates its work space above the basecase. Inline, so a record procedure reaches
+// the routine for its lengths in one call (and the two-limb product's length from its registers).
+[[gnu::always_inline]] inline size_t Mul(std::span<Limb> r, std::span<const Limb> a,
+                                         std::span<const Limb> b) {
+  if (a.size() == 2 && b.size() == 2) return mul_detail::Mul2By2(r.data(), a.data(), b.data());
   if (a.size() <= 2 && b.size() <= 2) {
     mul_detail::MulUpToTwo(r, a, b);
-    return;
+    return NormLength(r);
   }
   const bool square = a.data() == b.data() && a.size() == b.size();
   const bool a_longer = a.size() >= b.size();
   const std::span<const Limb> longer = a_longer ? a : b, shorter = a_longer ? b : a;
   if (MulIsBasecase(longer.size(), shorter.size(), square)) {
     mul_detail::MulBasecase(r, longer, shorter, square);
-    return;
+  } else {
+    mul_detail::MulLonger(r, a, b);
   }
-  mul_detail::MulLonger(r, a, b);
+  return NormLength(r);
 }
 
 // r := a * a. Needs a.size() >= 1 and r.size() == 2 * a.size(); r must not overlap a.
-inline void Sqr(std::span<Limb> r, std::span<const Limb> a) {
-  Mul(r, a, a);
+inline size_t Sqr(std::span<Limb> r, std::span<const Limb> a) {
+  return Mul(r, a, a);
 }
 
 }  // namespace bigarith::kernels
