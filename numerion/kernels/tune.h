@@ -83,7 +83,7 @@ inline constexpr size_t kHgcdThreshold = 300;
 // one; below kMulRowsBelow and kSqrRowsBelow the row routines beat the subquadratic products.
 inline constexpr size_t kRedcProductsThreshold = 448;
 inline constexpr size_t kRedcWrapThreshold = 256;
-inline constexpr size_t kMulRowsBelow = 64;
-inline constexpr size_t kSqrRowsBelow = 112;
+inline constexpr size_t kMulRowsBelow = 17;
+inline constexpr size_t kSqrRowsBelow = 17;
 
 }  // namespace bigarith::kernels
