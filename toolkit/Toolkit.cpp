@@ -46,6 +46,22 @@ namespace {
 
 std::string g_programName;
 std::string g_startMessages;
+
+void ShowHandlerFailure(std::string_view text);
+
+// A failure that escapes a program's handler would end the program through the event loop and
+// lose what the user has in the window; it becomes a message box and the window goes on.
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::bad_alloc&) {
+    ShowHandlerFailure("Memoria insufficiente.");
+  } catch (const std::exception& e) {
+    ShowHandlerFailure(e.what());
+  } catch (...) {
+    ShowHandlerFailure("Errore imprevisto.");
+  }
+}
 TestSeam* g_seam = nullptr;
 
 QString ToQ(std::string_view s) {
@@ -648,7 +664,7 @@ class FormWindow : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
-    if (onResize) onResize();
+    if (onResize) RunHandler(onResize);
   }
 };
 
@@ -742,7 +758,7 @@ Form::Form(const FormSpec& spec) : impl_(std::make_unique<Impl>()) {
         b->setProperty(kCaptionProperty, ToQ(c.caption));
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, [ci] {
-          if (ci->onClick) ci->onClick();
+          if (ci->onClick) RunHandler(ci->onClick);
         });
         w = b;
         break;
@@ -860,7 +876,7 @@ void Form::OnResize(std::function<void()> handler) {
 void Form::Show() {
   if (!impl_->loaded) {
     impl_->loaded = true;
-    if (impl_->onLoad) impl_->onLoad();
+    if (impl_->onLoad) RunHandler(impl_->onLoad);
   }
   impl_->window.show();
   impl_->window.activateWindow();
@@ -1005,6 +1021,16 @@ int Application::Run(Form& form) {
   }
   return QApplication::exec();
 }
+
+namespace {
+void ShowHandlerFailure(std::string_view text) {
+  try {
+    MsgBox(text, MsgIcon::Critical);
+  } catch (...) {
+    // Not even a box could be had: the window goes on regardless.
+  }
+}
+}  // namespace
 
 void MsgBox(std::string_view text, MsgIcon icon, std::optional<std::string_view> title) {
   std::string caption = title ? std::string(*title) : g_programName;

@@ -22,7 +22,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <random>
+#include <stdexcept>
 
 #include "toolkit/TextMapping.h"
 #include "toolkit/testing/FormChecks.h"
@@ -437,6 +440,36 @@ TEST(Form, ClickRunsTheHandlerAndLoadRunsBeforeShow) {
   form.Show();
   EXPECT_FALSE(visibleAtLoad);
   EXPECT_TRUE(form.IsVisible());
+  form.Close();
+}
+
+TEST(Form, AFailureInAHandlerBecomesABoxAndTheWindowGoesOn) {
+  TestSeam seam;
+  Form form(Spec());
+  struct Case {
+    std::function<void()> handler;
+    std::string text;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "Memoria insufficiente."},
+      {[] { throw std::runtime_error("disco pieno"); }, "disco pieno"},
+      {[] { throw 42; }, "Errore imprevisto."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    form.OnLoad(c.handler);
+    form["Command1"].OnClick(c.handler);
+    form["Command1"].Click();
+    ASSERT_FALSE(seam.Boxes().empty());
+    EXPECT_EQ(seam.Boxes().back(), (TestSeam::Box{c.text, "kit-test", MsgIcon::Critical}));
+  }
+  form.Show();  // the load handler throws too
+  EXPECT_TRUE(form.IsVisible());
+  EXPECT_EQ(seam.Boxes().size(), 4u);
+  int after = 0;
+  form["Command1"].OnClick([&] { ++after; });
+  form["Command1"].Click();
+  EXPECT_EQ(after, 1);
   form.Close();
 }
 
