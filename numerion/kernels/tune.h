@@ -35,7 +35,7 @@ inline constexpr size_t kMulRoutineMax = 256;
 // --- Squares.
 inline constexpr size_t kSqrKaratsubaThreshold = 17;
 inline constexpr size_t kSqrToom3Threshold = 256;
-inline constexpr size_t kSqrToom4Threshold = 512;
+inline constexpr size_t kSqrToom4Threshold = 400;
 inline constexpr size_t kSqrNttThreshold = 1024;
 
 // Longest product the transform takes (its buffers are a few limbs per limb of product); longer
