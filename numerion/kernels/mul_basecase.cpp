@@ -19,13 +19,13 @@ namespace {
       : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(hi)
       : [y] "rm"(y)
       : "cc");
-  return;
-#endif
+#else
   const DLimb p = static_cast<DLimb>(x) * y;
   unsigned char carry = 0;
   c0 = AddCarry(c0, static_cast<Limb>(p), carry);
   c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), carry);
   c2 += carry;
+#endif
 }
 
 // r[0, 2N) := a b for a and b of N limbs each, a column at a time into a three-limb sum and
