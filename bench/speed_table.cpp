@@ -1,8 +1,12 @@
 // Each arithmetic procedure beside GMP's corresponding operation on the same operands, one row
-// per operation and size: our time, GMP's time, and ours over GMP's. Every result is also checked
-// against GMP's once, so a fast but wrong path shows up here too.
-//   speed_table            the whole table
-//   speed_table mul div    only the rows whose operation name contains one of the words
+// per operation and size: our time on one thread and on all (GMP uses one), GMP's time, and
+// ours over GMP's for both. Every result is also checked against GMP's, so a fast but wrong
+// path shows up here too.
+//   speed_table              the whole table up to a million digits (about a minute)
+//   speed_table mul div      only the rows whose operation name contains one of the words
+//   speed_table --big        also 10^7 and 7.7 10^7 digits (several minutes more)
+//   speed_table --threads N  N threads for the threaded column (default: the cores we may use)
+//   speed_table --curve      also the 10^7-digit product on 1, 2, 4, 8 and all threads
 #include <gmp.h>
 
 #include <chrono>
@@ -13,11 +17,13 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_timing.h"
 #include "numerion/BigArith.h"
 #include "numerion/Utilita.h"
+#include "numerion/kernels/thread_pool.h"
 #include "numerion/testing/gmp_oracle.h"
 
 namespace {
@@ -89,23 +95,35 @@ bool Wanted(std::string_view name) {
   return false;
 }
 
-// Times ours and GMP's, then checks that ours gave GMP's result.
+namespace threads = bigarith::kernels::threads;
+
+size_t g_threads = 0;  // for the threaded column
+
+// Times ours on one thread and on g_threads, and GMP's, then checks that ours gave GMP's result
+// both ways. Rows whose calls take seconds get fewer rounds.
 void Row(std::string_view name, std::string_view size, const std::function<void()>& ours,
          const std::function<void()>& gmp, const std::function<bool()>& agree) {
   if (!Wanted(name)) return;
-  double a = 1e30, b = 1e30;
+  double a = 1e30, t = 1e30, b = 1e30;
+  bool same = true;
   for (int round = 0; round < kRounds; ++round) {
+    threads::SetCount(1);
     a = std::min(a, Seconds(ours));
     b = std::min(b, Seconds(gmp));
+    same = same && agree();
+    threads::SetCount(g_threads);
+    t = std::min(t, Seconds(ours));
+    same = same && agree();
+    if (a + t + b > 5) break;
   }
-  std::printf("%-24s %14s %12s %12s %8.2f%s\n", std::string(name).c_str(),
-              std::string(size).c_str(), Time(a).c_str(), Time(b).c_str(), a / b,
-              agree() ? "" : "   RESULT DIFFERS FROM GMP");
+  std::printf("%-24s %16s %11s %11s %11s %8.2f %8.2f%s\n", std::string(name).c_str(),
+              std::string(size).c_str(), Time(a).c_str(), Time(t).c_str(), Time(b).c_str(), a / b,
+              t / b, same ? "" : "   RESULT DIFFERS FROM GMP");
   std::fflush(stdout);
 }
 
-void DigitRows(size_t d) {
-  const std::string size = std::to_string(d) + " digits";
+void DigitRows(size_t d, bool big = false) {
+  const std::string size = d == 77'000'000 ? "7.7e7 digits" : std::to_string(d) + " digits";
   Operand a, b, small, wide;
   RandomDigits(d, a);
   RandomDigits(d, b);
@@ -118,9 +136,10 @@ void DigitRows(size_t d) {
   Row(
       "product", size, [&] { BigMul(a.num, b.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, b.gmp.z); },
       [&] { return zp.Same(p); });
-  Row(
-      "product 1:10", size, [&] { BigMul(a.num, small.num, p); },
-      [&] { mpz_mul(zp.z, a.gmp.z, small.gmp.z); }, [&] { return zp.Same(p); });
+  if (!big)
+    Row(
+        "product 1:10", size, [&] { BigMul(a.num, small.num, p); },
+        [&] { mpz_mul(zp.z, a.gmp.z, small.gmp.z); }, [&] { return zp.Same(p); });
   Row(
       "square", size, [&] { BigMul(a.num, a.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, a.gmp.z); },
       [&] { return zp.Same(p); });
@@ -187,13 +206,60 @@ void PowerRows() {
       [&] { return text == std::string_view(buf.data()); });
 }
 
+// The speed-up curve: one product of 10^7 digits at several thread counts.
+void CurveRows() {
+  Operand a, b;
+  RandomDigits(10'000'000, a);
+  RandomDigits(10'000'000, b);
+  BigNum p;
+  Mpz zp;
+  double gmp = 1e30;
+  for (int round = 0; round < 3; ++round) {
+    gmp = std::min(gmp, Seconds([&] { mpz_mul(zp.z, a.gmp.z, b.gmp.z); }));
+  }
+  std::printf("\nproduct of 10^7 digits: GMP %s\n%8s %11s %9s %8s\n", Time(gmp).c_str(), "threads",
+              "ours", "speed-up", "GMP/ours");
+  double one = 0;
+  const size_t all = threads::AvailableCores();
+  for (size_t n : {size_t{1}, size_t{2}, size_t{4}, size_t{8}, all}) {
+    threads::SetCount(n);
+    double t = 1e30;
+    for (int round = 0; round < 3; ++round)
+      t = std::min(t, Seconds([&] { BigMul(a.num, b.num, p); }));
+    if (n == 1) one = t;
+    std::printf("%8zu %11s %9.2f %8.2f%s\n", n, Time(t).c_str(), one / t, gmp / t,
+                zp.Same(p) ? "" : "   RESULT DIFFERS FROM GMP");
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) g_filter.emplace_back(argv[i]);
-  std::printf("%-24s %14s %12s %12s %8s\n", "operation", "size", "ours", "GMP", "ours/GMP");
+  bool big = false, curve = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--big") {
+      big = true;
+    } else if (arg == "--curve") {
+      curve = true;
+    } else if (arg == "--threads" && i + 1 < argc) {
+      g_threads = std::strtoul(argv[++i], nullptr, 10);
+    } else {
+      g_filter.emplace_back(arg);
+    }
+  }
+  if (g_threads == 0) g_threads = threads::AvailableCores();
+  std::printf("threaded column: %zu threads; this process may use %zu cores, the machine has %u\n",
+              g_threads, threads::AvailableCores(), std::thread::hardware_concurrency());
+  std::printf("%-24s %16s %11s %11s %11s %8s %8s\n", "operation", "size", "ours, 1", "ours, all",
+              "GMP", "1/GMP", "all/GMP");
   for (size_t d : {20, 100, 1'000, 10'000, 100'000, 1'000'000}) DigitRows(d);
   ModularRows();
   PowerRows();
+  if (big) {
+    for (size_t d : {10'000'000, 77'000'000}) DigitRows(d, true);
+  }
+  if (curve) CurveRows();
   return 0;
 }

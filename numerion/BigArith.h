@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "numerion/kernels/stop.h"
+
 // Normalized: Size >= 1 and the top byte non-zero unless Size is 1. A record nothing has
 // written yet has Size 0 and no bytes; it is not a number.
 struct BigNum {
@@ -32,6 +34,20 @@ inline constexpr int32_t kStatusZeroDivisor = 11;
 inline constexpr int32_t kStatusNoInverse = kStatusZeroDivisor;
 // Memory could not be had, or the result would not fit a record.
 inline constexpr int32_t kStatusNoMemory = ENOMEM;
+// The work was stopped on request (BigRequestStop) before it ended; the result records then
+// hold nothing meaningful. Procedures without a status throw BigStopped instead.
+inline constexpr int32_t kStatusStopped = ECANCELED;
+
+// --- Stopping long work. Any thread may ask the procedure running on another to stop: its long
+// loops look at the request where nothing they were given is half-written. It holds until
+// cleared.
+using BigStopped = bigarith::kernels::Stopped;
+inline void BigRequestStop() {
+  bigarith::kernels::RequestStop();
+}
+inline void BigClearStop() {
+  bigarith::kernels::ClearStop();
+}
 
 // --- Housekeeping.
 

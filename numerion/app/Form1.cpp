@@ -1,20 +1,25 @@
 #include "numerion/app/Form1.h"
 
 #include <cerrno>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "numerion/Utilita.h"
 #include "numerion_svg.h"
+#include "toolkit/Busy.h"
 
 namespace {
 
 using tk::ControlKind;
 using tk::ControlSpec;
+
+constexpr const char* kErroreText = "Si e' verificato un errore. Controllare il valore dei campi.";
 
 constexpr int32_t kButtonWidth = 1575, kButtonHeight = 375;
 constexpr int32_t kFrameWidth = 2895, kFrameHeight = 1455;
@@ -114,197 +119,318 @@ void Form1::Guarded(void (Form1::*handler)()) {
 }
 
 void Form1::Errore() {
-  tk::MsgBox("Si e' verificato un errore. Controllare il valore dei campi.",
-             tk::MsgIcon::Exclamation, "Errore!");
+  tk::MsgBox(kErroreText, tk::MsgIcon::Exclamation, "Errore!");
 }
 
-bool Form1::ReadOperand(std::string_view box, BigNum& num) {
-  if (BigFromDecimal(form_[box].Text(), num) != kStatusSuccess) {
-    Errore();
-    return false;
+// One command's arithmetic, off the window's thread: it works on its own copies of the records
+// it names and notes what the window is to show, in order, for when it has ended.
+struct Form1::Job {
+  struct Step {
+    enum Kind { Box, Text, Beep } kind;
+    int box = 0;
+    std::string text;
+    tk::MsgIcon icon = tk::MsgIcon::None;
+    std::string title;
+  };
+
+  BigNum num[4];          // A, B, C, D
+  bool handBack[4] = {};  // records the command wrote, to replace the window's
+  std::string text[4];    // the texts of the boxes it reads, taken before it started
+  std::vector<Step> steps;
+
+  BigNum& A() { return num[0]; }
+  BigNum& B() { return num[1]; }
+  BigNum& C() { return num[2]; }
+  BigNum& D() { return num[3]; }
+
+  // Parses the boxes in order ('A', 'B', 'C'), stopping with the warning box at the first that
+  // fails.
+  bool ReadOperands(std::initializer_list<char> boxes) {
+    for (char box : boxes) {
+      const int i = box - 'A';
+      handBack[i] = true;
+      if (BigFromDecimal(text[i], num[i]) != kStatusSuccess) {
+        Errore();
+        return false;
+      }
+    }
+    return true;
   }
-  return true;
-}
-
-bool Form1::ReadOperands(std::initializer_list<char> boxes) {
-  for (char box : boxes) {
-    bool ok = box == 'A'   ? ReadOperand("TextA", NumA)
-              : box == 'B' ? ReadOperand("TextB", NumB)
-                           : ReadOperand("TextC", NumC);
-    if (!ok) return false;
+  void Errore() { Box(kErroreText, tk::MsgIcon::Exclamation, "Errore!"); }
+  void Box(std::string message, tk::MsgIcon icon, std::string title) {
+    steps.push_back({Step::Box, 0, std::move(message), icon, std::move(title)});
   }
-  return true;
-}
+  void Text(char box, std::string value) {
+    steps.push_back({Step::Text, box - 'A', std::move(value)});
+  }
+  void Show(char box) { Text(box, BigToDecimal(num[box - 'A'])); }
+  void Beep() { steps.push_back({Step::Beep}); }
 
-void Form1::Show(std::string_view box, BigNum& num) {
-  form_[box].SetText(BigToDecimal(num));
+  // Runs the arithmetic between two time stamps, then notes the time report whatever its
+  // status; memory that cannot be had is a status like any other.
+  int32_t Timed(const std::function<int32_t()>& operation) {
+    const SystemTimeStamp start = GetSystemTime();
+    int32_t status;
+    try {
+      status = operation();
+    } catch (const std::bad_alloc&) {
+      status = kStatusNoMemory;
+    } catch (const std::length_error&) {
+      status = kStatusNoMemory;
+    }
+    const SystemTimeStamp end = GetSystemTime();
+    Box(ElapsedMessage(start, end), tk::MsgIcon::Information, "Tempo Impiegato");
+    return status;
+  }
+};
+
+void Form1::Run(std::initializer_list<char> reads, std::initializer_list<char> writes,
+                void (*work)(Job&)) {
+  // A click while a command runs is refused, as it would be under a modal box.
+  if (running_) return;
+  static constexpr const char* kBoxes[] = {"TextA", "TextB", "TextC", "TextD"};
+  BigNum* const records[] = {&NumA, &NumB, &NumC, &NumD};
+  Job job;
+  for (char box : reads) job.text[box - 'A'] = form_[kBoxes[box - 'A']].Text();
+  bool stopped = false;
+  std::exception_ptr failure;
+  tk::BusyEnd end;
+  BigClearStop();
+  running_ = true;
+  try {
+    end = tk::RunBusy(
+        [&] {
+          // The window's records are left alone until the work is over: copies of those the
+          // command writes, so a stop leaves them as they were.
+          for (char box : writes) {
+            job.num[box - 'A'] = *records[box - 'A'];
+            job.handBack[box - 'A'] = true;
+          }
+          try {
+            work(job);
+          } catch (const BigStopped&) {
+            stopped = true;
+          }
+        },
+        [] { BigRequestStop(); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  running_ = false;
+  BigClearStop();
+  // Stopped: no box, no report, no beep, and every record and box as before the click.
+  if (end.stopAsked || stopped) return;
+  for (int i = 0; i < 4; ++i) {
+    if (job.handBack[i]) *records[i] = std::move(job.num[i]);
+  }
+  for (Job::Step& step : job.steps) {
+    switch (step.kind) {
+      case Job::Step::Box:
+        tk::MsgBox(step.text, step.icon, step.title);
+        break;
+      case Job::Step::Text:
+        form_[kBoxes[step.box]].SetText(step.text);
+        break;
+      case Job::Step::Beep:
+        tk::Beep();
+        break;
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void Form1::Command1_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  BigAdd(NumA, NumB, NumC);
-  Show("TextC", NumC);
-  tk::Beep();
+  Run({'A', 'B'}, {'C'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    BigAdd(j.A(), j.B(), j.C());
+    j.Show('C');
+    j.Beep();
+  });
 }
 
 void Form1::Command2_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  if (BigSub(NumA, NumB, NumD) != kStatusSuccess) return Errore();
-  Show("TextD", NumD);
-  tk::Beep();
-}
-
-int32_t Form1::Timed(const std::function<int32_t()>& operation) {
-  SystemTimeStamp start = GetSystemTime();
-  int32_t status;
-  try {
-    status = operation();
-  } catch (const std::bad_alloc&) {
-    status = kStatusNoMemory;
-  } catch (const std::length_error&) {
-    status = kStatusNoMemory;
-  }
-  SystemTimeStamp end = GetSystemTime();
-  ElapsedText(start, end);
-  return status;
+  Run({'A', 'B'}, {'D'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    if (BigSub(j.A(), j.B(), j.D()) != kStatusSuccess) return j.Errore();
+    j.Show('D');
+    j.Beep();
+  });
 }
 
 void Form1::Command3_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  if (Timed([this] { return BigMul(NumA, NumB, NumC); }) != kStatusSuccess) return Errore();
-  Show("TextC", NumC);
-  tk::Beep();
+  Run({'A', 'B'}, {'C'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    if (j.Timed([&j] { return BigMul(j.A(), j.B(), j.C()); }) != kStatusSuccess) {
+      return j.Errore();
+    }
+    j.Show('C');
+    j.Beep();
+  });
 }
 
 void Form1::Command4_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  if (BigDivMod(NumA, NumB, NumC, NumD) != kStatusSuccess) return Errore();
-  // Both texts are made before either box changes, so a failure writes neither.
-  std::string quotient = BigToDecimal(NumC), remainder = BigToDecimal(NumD);
-  form_["TextC"].SetText(quotient);
-  form_["TextD"].SetText(remainder);
-  tk::Beep();
+  Run({'A', 'B'}, {'C', 'D'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    if (BigDivMod(j.A(), j.B(), j.C(), j.D()) != kStatusSuccess) return j.Errore();
+    // Both texts are made before either box changes, so a failure writes neither.
+    std::string quotient = BigToDecimal(j.C()), remainder = BigToDecimal(j.D());
+    j.Text('C', std::move(quotient));
+    j.Text('D', std::move(remainder));
+    j.Beep();
+  });
 }
 
 void Form1::Command5_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  if (Timed([this] { return BigPow(NumA, NumB, NumC); }) != kStatusSuccess) return Errore();
-  Show("TextC", NumC);
-  tk::Beep();
+  Run({'A', 'B'}, {'C'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    if (j.Timed([&j] { return BigPow(j.A(), j.B(), j.C()); }) != kStatusSuccess) {
+      return j.Errore();
+    }
+    j.Show('C');
+    j.Beep();
+  });
 }
 
 void Form1::Command6_Click() {
-  if (!ReadOperands({'A', 'B', 'C'})) return;
-  if (BigPowMod(NumA, NumB, NumC, NumD) != kStatusSuccess) return Errore();
-  Show("TextD", NumD);
-  tk::Beep();
+  Run({'A', 'B', 'C'}, {'D'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B', 'C'})) return;
+    if (BigPowMod(j.A(), j.B(), j.C(), j.D()) != kStatusSuccess) return j.Errore();
+    j.Show('D');
+    j.Beep();
+  });
 }
 
 void Form1::Command7_Click() {
-  if (!ReadOperands({'A', 'C'})) return;
-  if (Timed([this] { return BigModInverse(NumA, NumC, NumD); }) != kStatusSuccess) {
-    form_["TextD"].SetText("ERROR!");
-  } else {
-    Show("TextD", NumD);
-  }
-  tk::Beep();
+  Run({'A', 'C'}, {'D'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'C'})) return;
+    if (j.Timed([&j] { return BigModInverse(j.A(), j.C(), j.D()); }) != kStatusSuccess) {
+      j.Text('D', "ERROR!");
+    } else {
+      j.Show('D');
+    }
+    j.Beep();
+  });
 }
 
 void Form1::Command8_Click() {
-  if (!ReadOperands({'A'})) return;
-  if (NumA.Size < 2) {
-    tk::MsgBox(
-        "Il numero testato e' troppo piccolo per essere processato efficientemente dalla libreria "
-        "multiprecisione. Si consiglia di testarne la primalita' per trial division.",
-        tk::MsgIcon::Exclamation, "Size warning!");
-    return;
-  }
-  bool prime = false;
-  if (Timed([this, &prime] {
-        prime = IsProbablePrime(NumA, 5);
-        return kStatusSuccess;
-      }) != kStatusSuccess) {
-    return Errore();
-  }
-  const char* verdict = prime ? "* PASSED *" : "Not prime.";
-  for (const char* box : {"TextB", "TextC", "TextD"}) form_[box].SetText(verdict);
-  tk::Beep();
+  Run({'A'}, {}, [](Job& j) {
+    if (!j.ReadOperands({'A'})) return;
+    if (j.A().Size < 2) {
+      j.Box(
+          "Il numero testato e' troppo piccolo per essere processato efficientemente dalla "
+          "libreria multiprecisione. Si consiglia di testarne la primalita' per trial division.",
+          tk::MsgIcon::Exclamation, "Size warning!");
+      return;
+    }
+    bool prime = false;
+    if (j.Timed([&j, &prime] {
+          prime = IsProbablePrime(j.A(), 5);
+          return kStatusSuccess;
+        }) != kStatusSuccess) {
+      return j.Errore();
+    }
+    const char* verdict = prime ? "* PASSED *" : "Not prime.";
+    for (char box : {'B', 'C', 'D'}) j.Text(box, verdict);
+    j.Beep();
+  });
 }
 
 void Form1::Command9_Click() {
-  if (!ReadOperands({'A'})) return;
-  NumB = BigNot(NumA);
-  Show("TextB", NumB);
-  tk::Beep();
+  Run({'A'}, {'B'}, [](Job& j) {
+    if (!j.ReadOperands({'A'})) return;
+    j.B() = BigNot(j.A());
+    j.Show('B');
+    j.Beep();
+  });
 }
 
 void Form1::Command10_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  NumC = BigAnd(NumA, NumB);
-  Show("TextC", NumC);
-  tk::Beep();
+  Run({'A', 'B'}, {'C'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    j.C() = BigAnd(j.A(), j.B());
+    j.Show('C');
+    j.Beep();
+  });
 }
 
 void Form1::Command11_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  NumC = BigOr(NumA, NumB);
-  Show("TextC", NumC);
-  tk::Beep();
+  Run({'A', 'B'}, {'C'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    j.C() = BigOr(j.A(), j.B());
+    j.Show('C');
+    j.Beep();
+  });
 }
 
 void Form1::Command12_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  NumC = BigXor(NumA, NumB);
-  Show("TextC", NumC);
-  tk::Beep();
+  Run({'A', 'B'}, {'C'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    j.C() = BigXor(j.A(), j.B());
+    j.Show('C');
+    j.Beep();
+  });
 }
 
 void Form1::Command13_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  const char* verdict = BigEqual(NumA, NumB) ? "A = B" : BigGreater(NumA, NumB) ? "A > B" : "A < B";
-  form_["TextC"].SetText(verdict);
-  tk::Beep();
+  Run({'A', 'B'}, {}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    const char* verdict = BigEqual(j.A(), j.B())     ? "A = B"
+                          : BigGreater(j.A(), j.B()) ? "A > B"
+                                                     : "A < B";
+    j.Text('C', verdict);
+    j.Beep();
+  });
 }
 
 void Form1::Command14_Click() {
-  if (!ReadOperands({'A'})) return;
-  std::string hex;
-  ByteStringToHex(BigToByteString(NumA), hex);
-  form_["TextC"].SetText(hex);
-  tk::Beep();
+  Run({'A'}, {}, [](Job& j) {
+    if (!j.ReadOperands({'A'})) return;
+    std::string hex;
+    ByteStringToHex(BigToByteString(j.A()), hex);
+    j.Text('C', std::move(hex));
+    j.Beep();
+  });
 }
 
 void Form1::Command15_Click() {
-  if (!ReadOperands({'B'})) return;
-  BigAlloc(NumA, NumB.Size);
-  BigRandomFill(NumA);
-  // A draw above B loses its lowest byte, which puts it below B.
-  if (BigGreater(NumA, NumB)) BigShiftRightBytes(NumA, 1);
-  Show("TextA", NumA);
-  tk::Beep();
+  Run({'B'}, {'A'}, [](Job& j) {
+    if (!j.ReadOperands({'B'})) return;
+    BigAlloc(j.A(), j.B().Size);
+    BigRandomFill(j.A());
+    // A draw above B loses its lowest byte, which puts it below B.
+    if (BigGreater(j.A(), j.B())) BigShiftRightBytes(j.A(), 1);
+    j.Show('A');
+    j.Beep();
+  });
 }
 
 void Form1::Command16_Click() {
-  if (!ReadOperands({'A', 'B'})) return;
-  NumC = BigAbsDiff(NumA, NumB);
-  Show("TextC", NumC);
-  tk::Beep();
+  Run({'A', 'B'}, {'C'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B'})) return;
+    j.C() = BigAbsDiff(j.A(), j.B());
+    j.Show('C');
+    j.Beep();
+  });
 }
 
 void Form1::Command17_Click() {
-  if (!ReadOperands({'A', 'B', 'C'})) return;
-  // A zero modulus gets the warning box, as it does for the modular power.
-  if (BigSubMod(NumA, NumB, NumC, NumD) != kStatusSuccess) return Errore();
-  Show("TextD", NumD);
-  tk::Beep();
+  Run({'A', 'B', 'C'}, {'D'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B', 'C'})) return;
+    // A zero modulus gets the warning box, as it does for the modular power.
+    if (BigSubMod(j.A(), j.B(), j.C(), j.D()) != kStatusSuccess) return j.Errore();
+    j.Show('D');
+    j.Beep();
+  });
 }
 
 void Form1::Command18_Click() {
-  if (!ReadOperands({'A', 'B', 'C'})) return;
-  if (BigDivModular(NumA, NumB, NumC, NumD) != kStatusSuccess) {
-    form_["TextD"].SetText("ERROR!");
-  } else {
-    Show("TextD", NumD);
-  }
-  tk::Beep();
+  Run({'A', 'B', 'C'}, {'D'}, [](Job& j) {
+    if (!j.ReadOperands({'A', 'B', 'C'})) return;
+    if (BigDivModular(j.A(), j.B(), j.C(), j.D()) != kStatusSuccess) {
+      j.Text('D', "ERROR!");
+    } else {
+      j.Show('D');
+    }
+    j.Beep();
+  });
 }

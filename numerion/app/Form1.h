@@ -21,16 +21,14 @@ class Form1 {
   BigNum NumA, NumB, NumC, NumD;
 
  private:
-  // Parses a box into its record; on failure shows the warning box and returns false.
-  bool ReadOperand(std::string_view box, BigNum& num);
-  // Parses the boxes in order ('A', 'B', 'C'), stopping at the first that fails.
-  bool ReadOperands(std::initializer_list<char> boxes);
-  void Show(std::string_view box, BigNum& num);
+  struct Job;
   void Errore();
   void Guarded(void (Form1::*handler)());
-  // Runs the arithmetic between two time stamps, then shows the time report whatever its
-  // status; memory that cannot be had is a status like any other.
-  int32_t Timed(const std::function<int32_t()>& operation);
+  // Runs a command: work on copies of the records it writes, off the window's thread, with the
+  // texts of the boxes it reads; then, unless the user stopped it, the records it wrote and what
+  // it noted to show (boxes, texts, beeps) in order. A failure it threw comes after those.
+  void Run(std::initializer_list<char> reads, std::initializer_list<char> writes,
+           void (*work)(Job&));
 
   void Command1_Click();   // C = A + B
   void Command2_Click();   // D = A - B
@@ -52,4 +50,5 @@ class Form1 {
   void Command18_Click();  // D = (A / B) Mod C
 
   tk::Form form_;
+  bool running_ = false;
 };

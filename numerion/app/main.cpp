@@ -1,4 +1,7 @@
+#include <chrono>
+
 #include "numerion/app/Form1.h"
+#include "toolkit/Busy.h"
 #include "toolkit/CommandLine.h"
 #include "toolkit/Toolkit.h"
 
@@ -12,5 +15,8 @@ int main(int argc, char** argv) {
     return *status;
   tk::Application app(argc, argv, "numerion");
   Form1 form;
+  // Closing the window during a command ends the program within a second, stopped or not: a
+  // command holds nothing that must be saved.
+  tk::SetCloseDeadline(std::chrono::milliseconds(900));
   return app.Run(form.Window());
 }

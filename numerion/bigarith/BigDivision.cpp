@@ -7,6 +7,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/bigarith/BigLimbs.h"
 #include "numerion/kernels/divmod.h"
+#include "numerion/kernels/stop.h"
 
 using bigarith::Limb;
 namespace kernels = bigarith::kernels;
@@ -76,5 +77,7 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
     return kStatusNoMemory;
   } catch (const std::length_error&) {
     return kStatusNoMemory;
+  } catch (const bigarith::kernels::Stopped&) {
+    return kStatusStopped;
   }
 }

@@ -8,6 +8,7 @@
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/modinv.h"
 #include "numerion/kernels/powmod.h"
+#include "numerion/kernels/stop.h"
 
 using bigarith::Limb;
 using bigarith::LoadLimbs;
@@ -67,6 +68,8 @@ int32_t BigPowMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     return kStatusNoMemory;
   } catch (const std::length_error&) {
     return kStatusNoMemory;
+  } catch (const bigarith::kernels::Stopped&) {
+    return kStatusStopped;
   }
 }
 
@@ -86,6 +89,8 @@ int32_t BigModInverse(BigNum& A, BigNum& M, BigNum& X) {
     return kStatusNoMemory;
   } catch (const std::length_error&) {
     return kStatusNoMemory;
+  } catch (const bigarith::kernels::Stopped&) {
+    return kStatusStopped;
   }
 }
 
@@ -95,7 +100,10 @@ int32_t BigSubMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     BigNum difference = BigAbsDiff(A, B);
     BigNum q;
     BigNum r;
-    BigDivMod(difference, M, q, r);  // M is not zero
+    // M is not zero, but memory or a stop may still end the division.
+    if (const int32_t status = BigDivMod(difference, M, q, r); status != kStatusSuccess) {
+      return status;
+    }
     if (BigGreater(A, B)) {
       BigCopy(r, D);
     } else if (BigIsZero(r)) {
@@ -108,6 +116,8 @@ int32_t BigSubMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     return kStatusNoMemory;
   } catch (const std::length_error&) {
     return kStatusNoMemory;
+  } catch (const bigarith::kernels::Stopped&) {
+    return kStatusStopped;
   }
 }
 
@@ -117,7 +127,8 @@ int32_t BigDivModular(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     int32_t status = BigModInverse(B, M, inverse);
     if (status != kStatusSuccess) return status;
     BigNum product;
-    BigMul(A, inverse, product);
+    status = BigMul(A, inverse, product);
+    if (status != kStatusSuccess) return status;
     BigNum q;
     status = BigDivMod(product, M, q, D);
     return status;
@@ -125,5 +136,7 @@ int32_t BigDivModular(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     return kStatusNoMemory;
   } catch (const std::length_error&) {
     return kStatusNoMemory;
+  } catch (const bigarith::kernels::Stopped&) {
+    return kStatusStopped;
   }
 }

@@ -16,6 +16,7 @@
 #include "numerion/kernels/pow.h"
 #include "numerion/kernels/rows.h"
 #include "numerion/kernels/shift.h"
+#include "numerion/kernels/stop.h"
 
 using bigarith::Limb;
 using bigarith::LoadLimbs;
@@ -130,7 +131,11 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     bigarith::LoadBytes(B.Digits.data(), bytes_b, b.data());
   }
   const std::span<Limb> product(b.data() + b.size(), na + nb);
-  kernels::Mul(product, a, b);
+  try {
+    kernels::Mul(product, a, b);
+  } catch (const kernels::Stopped&) {
+    return kStatusStopped;  // P not assigned
+  }
   const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
   bigarith::StoreValue(product.data(), n, P);
   return kStatusSuccess;
@@ -223,5 +228,7 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
     return kStatusNoMemory;
   } catch (const std::length_error&) {
     return kStatusNoMemory;
+  } catch (const bigarith::kernels::Stopped&) {
+    return kStatusStopped;
   }
 }

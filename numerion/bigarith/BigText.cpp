@@ -10,6 +10,7 @@
 #include "numerion/bigarith/BigLimbs.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/radix_split.h"
+#include "numerion/kernels/stop.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
     return kStatusNoMemory;
   } catch (const std::length_error&) {
     return kStatusNoMemory;
+  } catch (const bigarith::kernels::Stopped&) {
+    return kStatusStopped;
   }
 }
 

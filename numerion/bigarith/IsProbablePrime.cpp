@@ -1,10 +1,14 @@
 // The strong-pseudoprime test with uniformly random bases, then the strong Lucas test.
+#include <atomic>
 #include <bit>
 
 #include "numerion/BigArith.h"
 #include "numerion/bigarith/BigLimbs.h"
 #include "numerion/kernels/prime.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/thread_pool.h"
+#include "numerion/kernels/tune.h"
 
 using bigarith::Limb;
 namespace kernels = bigarith::kernels;
@@ -43,7 +47,23 @@ bool IsProbablePrime(const BigNum& n, int32_t trials) {
 
   kernels::PrimeTest test(modulus);
   const auto bytes = static_cast<int32_t>(bigarith::NormalizedByteCount(modulus));
+  // Long operands: every base drawn first, in order, then the rounds and the Lucas test side by
+  // side, each on its own copy of the test. The bases, and so the generator's state afterwards,
+  // do not depend on how many threads ran them.
+  if (k >= kernels::kPrimeThreadedLimbs) {
+    std::vector<std::vector<Limb>> bases;
+    for (int32_t trial = 0; trial < trials; ++trial) bases.push_back(DrawBase(modulus, bytes));
+    std::atomic<bool> composite{false};
+    kernels::threads::ParallelFor(bases.size() + 1, [&](size_t i) {
+      if (composite.load(std::memory_order_relaxed)) return;  // the verdict is known
+      kernels::PrimeTest own = test;
+      const bool passed = i < bases.size() ? own.StrongBase(bases[i]) : own.StrongLucas();
+      if (!passed) composite = true;
+    });
+    return !composite;
+  }
   for (int32_t trial = 0; trial < trials; ++trial) {
+    kernels::CheckStop();
     if (!test.StrongBase(DrawBase(modulus, bytes))) return false;
   }
   // The Lucas test fails the strong pseudoprimes that random bases can still let through.

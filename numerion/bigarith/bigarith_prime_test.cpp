@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "numerion/BigArith.h"
+#include "numerion/kernels/thread_pool.h"
+#include "numerion/kernels/tune.h"
 #include "numerion/testing/bignum_fixtures.h"
 
 namespace {
@@ -182,6 +184,49 @@ TEST(IsProbablePrime, ZeroTopBytesAreReadAsTheValue) {
   EXPECT_TRUE(IsProbablePrime(n, 5));
   EXPECT_EQ(BytesOf(n), (Bytes{1, 1, 0, 0}));
   EXPECT_FALSE(IsProbablePrime(Num({0, 1, 0}), 5));
+}
+
+// From kPrimeThreadedLimbs on the trials run side by side: the same verdicts at every thread
+// count, just below and from that length, for primes, plain composites and composites of the
+// form p (2p - 1), for which a good share of the bases lie (so some trials pass and some fail).
+TEST(IsProbablePrime, SameVerdictsWithTrialsSideBySide) {
+  namespace threads = bigarith::kernels::threads;
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 20261222);
+  mpz_t p, q, n;
+  mpz_inits(p, q, n, nullptr);
+  const size_t limbs = bigarith::kernels::kPrimeThreadedLimbs;
+  for (size_t bits : {64 * limbs - 64, 64 * limbs, 64 * limbs + 300}) {
+    mpz_urandomb(p, state, bits);
+    mpz_setbit(p, bits - 1);
+    mpz_nextprime(p, p);
+    const BigNum prime = FromMpz(p);
+    mpz_urandomb(q, state, bits / 2);
+    mpz_setbit(q, bits / 2 - 1);
+    mpz_nextprime(q, q);
+    mpz_mul(n, p, q);
+    const BigNum composite = FromMpz(n);
+    // p (2p - 1) with both prime.
+    mpz_urandomb(q, state, bits / 2);
+    mpz_setbit(q, bits / 2 - 1);
+    do {
+      mpz_nextprime(q, q);
+      mpz_mul_2exp(n, q, 1);
+      mpz_sub_ui(n, n, 1);
+    } while (mpz_probab_prime_p(n, 25) == 0);
+    mpz_mul(n, n, q);
+    const BigNum liars = FromMpz(n);
+    for (size_t count : {1, 2, 7, 16}) {
+      threads::SetCount(count);
+      EXPECT_TRUE(IsProbablePrime(prime, 12)) << bits << " bits, " << count;
+      EXPECT_FALSE(IsProbablePrime(composite, 12)) << bits << " bits, " << count;
+      EXPECT_FALSE(IsProbablePrime(liars, 12)) << bits << " bits, " << count;
+    }
+  }
+  threads::SetCount(0);
+  mpz_clears(p, q, n, nullptr);
+  gmp_randclear(state);
 }
 
 }  // namespace

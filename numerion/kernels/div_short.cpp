@@ -6,6 +6,7 @@
 #include "numerion/kernels/div2.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/rows.h"
+#include "numerion/kernels/stop.h"
 
 namespace bigarith::kernels::div_detail {
 
@@ -34,7 +35,10 @@ void DivRem2(std::span<Limb> a, std::span<Limb> b, std::span<Limb> q, std::span<
   const Limb top = ShiftUp(a.data(), na, shift);
   const Divisor2 d(b[1], b[0]);
   Limb r1 = top, r0 = a[na - 1];
-  for (size_t j = na - 1; j-- > 0;) q[j] = Div3By2(r1, r0, a[j], d, r1, r0);
+  for (size_t j = na - 1; j-- > 0;) {
+    if ((j & 0xfff) == 0) CheckStop();
+    q[j] = Div3By2(r1, r0, a[j], d, r1, r0);
+  }
   r[0] = shift == 0 ? r0 : (r0 >> shift) | (r1 << (kLimbBits - shift));
   r[1] = r1 >> shift;
 }
@@ -54,6 +58,7 @@ void DivShort(std::span<Limb> a, std::span<Limb> b, std::span<Limb> q, std::span
   const Limb v1 = b[n - 1], v0 = b[n - 2];
   const Limb inv = Reciprocal(v1);
   for (size_t j = m + 1; j-- > 0;) {
+    if ((j & 0x3ff) == 0) CheckStop();
     Limb* const w = u + j;  // the window w[0, n]
     const Limb u2 = w[n], u1 = w[n - 1], u0 = w[n - 2];
     // The estimate from the top two limbs, made at most one too large by the next one.

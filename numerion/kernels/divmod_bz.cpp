@@ -8,6 +8,7 @@
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels::div_detail {
@@ -88,6 +89,7 @@ Limb DivRecursiveNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb
   const Limb qh = DivPartial(q.subspan(m - k, k), a.subspan(m - k, n + k), d, threshold, tp);
   for (size_t j = m - k; j > 0;) {
     j -= n;
+    CheckStop();
     [[maybe_unused]] const Limb top =
         DivBalanced(q.subspan(j, n), a.subspan(j, 2 * n), d, threshold, tp);
     assert(top == 0);

@@ -9,6 +9,7 @@
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 #include "numerion/kernels/tune.h"
 
@@ -231,6 +232,7 @@ Limb DivNewtonNormWith(std::span<Limb> q, std::span<Limb> a, std::span<const Lim
   size_t k = m % kx;
   if (k == 0) k = kx;
   for (size_t j = m - k;; j -= kx) {
+    CheckStop();
     DivBlock(q.subspan(j, k), a.subspan(j, n + k), d, x, tp);
     if (j == 0) break;
     k = kx;

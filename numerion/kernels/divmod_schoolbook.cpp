@@ -7,6 +7,7 @@
 #include "numerion/kernels/limb_buffer.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/shift.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels {
@@ -28,7 +29,10 @@ Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Lim
   const Divisor1 top_divisor(v1);
   if (n == 1) {
     Limb rem = a[m];
-    for (size_t j = m; j-- > 0;) q[j] = Div2By1(rem, a[j], v1, top_divisor.inv, rem);
+    for (size_t j = m; j-- > 0;) {
+      if ((j & 0xfff) == 0) CheckStop();
+      q[j] = Div2By1(rem, a[j], v1, top_divisor.inv, rem);
+    }
     a[0] = rem;
     return qh;
   }
@@ -36,6 +40,8 @@ Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Lim
   // removes even that.
   const Limb v0 = d[n - 2];
   for (size_t j = m; j-- > 0;) {
+    // Each step is a pass over the divisor, which may be long.
+    CheckStop();
     const Limb u2 = a[j + n];
     const Limb u1 = a[j + n - 1];
     const Limb u0 = a[j + n - 2];

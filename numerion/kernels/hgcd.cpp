@@ -8,6 +8,7 @@
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul1.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels::hgcd_detail {
@@ -232,6 +233,7 @@ void FullStep(Nat& a, Nat& b, size_t s, Matrix& mat) {
 // until |a - b| < B^s (returns true) or the larger has at most `stop` limbs (returns false).
 bool Steps(Nat& a, Nat& b, size_t s, Matrix& mat, size_t stop) {
   while (true) {
+    CheckStop();
     assert(AtLeastPower(a, s) && AtLeastPower(b, s));
     if (!DifferenceAtLeastPower(a, b, s)) return true;
     if (std::max(a.size(), b.size()) <= stop) return false;

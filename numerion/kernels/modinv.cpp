@@ -10,6 +10,7 @@
 #include "numerion/kernels/hgcd.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul1.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels {
@@ -214,6 +215,7 @@ struct PhaseResult {
   v.resize(NormLength(v));
   std::vector<Matrix> steps;
   while (!v.empty() && worth(u.size())) {
+    CheckStop();
     Matrix mat, step;
     if (hgcd_detail::Hgcd(u, v, mat)) {
       // (t0, t1) := (m11 t0 + m01 t1, m10 t0 + m00 t1), columns swapped with the pair.
@@ -315,6 +317,7 @@ bool ModInverse(std::span<Limb> x, std::span<const Limb> a, std::span<const Limb
   std::span<const Limb> inverse;
   bool positive = false;
   while (true) {
+    CheckStop();
     const size_t n1 = NormLength(r1);
     if (n1 == 0) {
       // A division step that leaves 0 after a remainder of 1 cannot happen (1 is caught

@@ -6,6 +6,7 @@
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/stop.h"
 
 namespace bigarith::kernels {
 
@@ -83,6 +84,7 @@ void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb
   ScratchFrame frame(ws);
   const std::span<Limb> piece = ws.Take(step + nb);
   for (size_t off = first; off < na; off += step) {
+    CheckStop();
     const size_t len = std::min(step, na - off);
     const std::span<Limb> p = piece.first(len + nb);
     product(p, a.subspan(off, len));
@@ -102,6 +104,9 @@ namespace mul_detail {
 void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  // Each level of the splittings ends in linear passes over its pieces: long ones for the
+  // longest products, so every level looks at the stop flag.
+  CheckStop();
   if (nb < kMulKaratsubaThreshold) {
     if (na == nb && MulBalanced(r.data(), a.data(), b.data(), na, false)) {
       // the pieces of the layers above are mostly balanced, and short ones run unrolled
@@ -130,6 +135,7 @@ void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
 void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
+  CheckStop();
   if (n < kSqrKaratsubaThreshold) {
     if (!MulBalanced(r.data(), a.data(), a.data(), n, true)) SqrSchoolbook(r, a);
   } else if (n >= kSqrNttThreshold && 2 * n <= kNttMaxProductLimbs) {

@@ -3,6 +3,7 @@
 // transforms in ntt_transform.cpp), and the Chinese remainder theorem gives each coefficient
 // exactly (the piece width keeps it below the primes' product of about 2^186).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <memory>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/ntt_transform.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/thread_pool.h"
 #include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels::mul_detail {
@@ -176,7 +179,7 @@ class Pool {
 
   // Keeps the block, making room by letting the smallest ones go.
   void Give(Limb* p, size_t size) {
-    if (size > kPoolLimbs) {
+    if (size > kPoolLimbs || threads::OnWorker()) {  // the pool's workers keep none
       delete[] p;
       return;
     }
@@ -237,6 +240,7 @@ Buffer Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square, c
   Buffer out = Take(plan.pieces_a + pb - 1);
   size_t done = 0;  // terms of out written so far
   for (size_t first = 0; first < plan.pieces_a; first += plan.chunk) {
+    CheckStop();
     const size_t count = std::min(plan.chunk, plan.pieces_a - first);
     Load(fa.get(), n, a, plan.bits, first, count, pr);
     tr.Convolve(fa.get(), fb.get(), scale);
@@ -258,8 +262,11 @@ inline Limb MulMod(Limb x, Factor f, Limb p) {
   return ntt::ReduceOnce(y, p);
 }
 
-// Joins the residues of each coefficient (Garner's method) and adds it into r at its bit offset.
-void Join(std::span<Limb> r, const Buffer* res, size_t terms, int bits) {
+// Joins the residues of coefficients j0 .. j1 (Garner's method) and adds each into r at its bit
+// offset, r starting at the limb where coefficient j0 does; what falls past r's end goes to
+// tail (nothing may when it is empty).
+void Join(std::span<Limb> r, std::span<Limb> tail, const Buffer* res, size_t j0, size_t j1,
+          int bits) {
   constexpr Limb p0 = kPrimes[0].p, p1 = kPrimes[1].p, p2 = kPrimes[2].p;
   constexpr Factor inv01 = MakeFactor(PowModSlow(p0, p1 - 2, p1), p1);  // p0^-1 mod p1
   constexpr Factor p0_2 = MakeFactor(p0, p2);                           // p0 mod p2
@@ -270,17 +277,20 @@ void Join(std::span<Limb> r, const Buffer* res, size_t terms, int bits) {
   // The sum so far from limb `base` up, in a window of five limbs (below 2^251: each coefficient
   // is below 2^186 and the earlier ones sit lower). Limbs below it are final and written once.
   Limb acc0 = 0, acc1 = 0, acc2 = 0, acc3 = 0, acc4 = 0;
-  size_t base = 0;
+  const size_t first = j0 * static_cast<size_t>(bits) / kLimbBits, end = r.size() + tail.size();
+  size_t base = first;
   const auto emit = [&] {
-    if (base < r.size()) {
-      r[base] = acc0;
+    if (const size_t i = base - first; i < r.size()) {
+      r[i] = acc0;
+    } else if (i < end) {
+      tail[i - r.size()] = acc0;
     } else {
       assert(acc0 == 0);
     }
     acc0 = acc1, acc1 = acc2, acc2 = acc3, acc3 = acc4, acc4 = 0;
     ++base;
   };
-  for (size_t j = 0; j < terms; ++j) {
+  for (size_t j = j0; j < j1; ++j) {
     // The Shoup products take any operand, so only their results need reducing.
     const Limb v0 = res[0][j];
     const Limb v1 = MulMod(res[1][j] - v0 + p1, inv01, p1);
@@ -310,8 +320,96 @@ void Join(std::span<Limb> r, const Buffer* res, size_t terms, int bits) {
     acc3 = AddCarry(acc3, up(x2), cy);
     acc4 += cy;
   }
-  while (base < r.size()) emit();
+  while (base - first < end) emit();
   assert(acc0 == 0 && acc1 == 0 && acc2 == 0 && acc3 == 0 && acc4 == 0);
+}
+
+void Join(std::span<Limb> r, const Buffer* res, size_t terms, int bits) {
+  Join(r, {}, res, 0, terms, bits);
+}
+
+// On the pool: ranges of coefficients each into their own limbs, then what each range carried
+// past its limbs added in order.
+constexpr size_t kJoinTerms = size_t{1} << 14;
+
+void JoinParallel(std::span<Limb> r, const Buffer* res, size_t terms, int bits) {
+  const size_t ranges = std::clamp<size_t>(terms / kJoinTerms, 1, 4 * threads::Count());
+  const auto term = [&](size_t c) { return terms * c / ranges; };
+  const auto limb = [&](size_t c) {
+    return c == ranges ? r.size() : term(c) * static_cast<size_t>(bits) / kLimbBits;
+  };
+  std::vector<std::array<Limb, 5>> tails(ranges);
+  threads::ParallelFor(ranges, [&](size_t c) {
+    const std::span<Limb> tail = c + 1 == ranges ? std::span<Limb>() : std::span<Limb>(tails[c]);
+    Join(r.subspan(limb(c), limb(c + 1) - limb(c)), tail, res, term(c), term(c + 1), bits);
+  });
+  for (size_t c = 0; c + 1 < ranges; ++c) AddAt(r, limb(c + 1), tails[c]);
+}
+
+// Pieces first .. first + count of a on the pool, zero padded to n.
+void LoadParallel(Limb* f, size_t n, std::span<const Limb> a, int bits, size_t first, size_t count,
+                  const Prime& pr) {
+  threads::ParallelRanges(n, kJoinTerms, [&](size_t j0, size_t j1) {
+    const size_t load_end = std::min(j1, count);
+    if (j0 < load_end) Load(f + j0, load_end - j0, a, bits, first + j0, load_end - j0, pr);
+    std::fill(f + std::max(j0, load_end), f + j1, 0);
+  });
+}
+
+// The terms of the cyclic convolution a transform left in f, in place: term t to f[t].
+void TermsInPlace(Limb* f, size_t n, Limb p) {
+  const auto reduce = [p](Limb x) { return ntt::ReduceOnce(ntt::ReduceOnce(x, 2 * p), p); };
+  f[0] = reduce(f[0]);
+  threads::ParallelRanges(n / 2, kJoinTerms, [=](size_t t0, size_t t1) {
+    for (size_t t = t0 + 1; t <= t1; ++t) {
+      const Limb x = f[t], y = f[n - t];
+      f[t] = reduce(y);
+      f[n - t] = reduce(x);
+    }
+  });
+}
+
+void CopyParallel(Limb* dst, const Limb* src, size_t n) {
+  threads::ParallelRanges(n, kJoinTerms,
+                          [=](size_t i0, size_t i1) { std::copy(src + i0, src + i1, dst + i0); });
+}
+
+// Convolve on the pool, for one prime while the others run beside it. One chunk of a leaves its
+// terms where its transform was; longer a needs out (pieces_a + pb - 1 limbs).
+Buffer ConvolveParallel(std::span<const Limb> a, std::span<const Limb> b, bool square,
+                        const Plan& plan, const Transform& tr, Buffer& fa, const Buffer& fb,
+                        Buffer& out) {
+  const size_t n = plan.n;
+  const Prime& pr = tr.prime();
+  const Limb p = pr.p;
+  const Factor scale = Scale(pr, n);
+  if (!square) {
+    LoadParallel(fb.get(), n, b, plan.bits, 0, plan.pieces_b, pr);
+    tr.ForwardParallel(fb.get());
+  }
+  const size_t pb = square ? plan.pieces_a : plan.pieces_b;
+  if (plan.chunk == plan.pieces_a) {
+    LoadParallel(fa.get(), n, a, plan.bits, 0, plan.pieces_a, pr);
+    tr.ConvolveParallel(fa.get(), fb.get(), scale);
+    TermsInPlace(fa.get(), n, p);
+    return std::move(fa);
+  }
+  size_t done = 0;
+  for (size_t first = 0; first < plan.pieces_a; first += plan.chunk) {
+    const size_t count = std::min(plan.chunk, plan.pieces_a - first);
+    LoadParallel(fa.get(), n, a, plan.bits, first, count, pr);
+    tr.ConvolveParallel(fa.get(), fb.get(), scale);
+    Limb* o = out.get() + first;
+    const Limb* f = fa.get();
+    const size_t terms = count + pb - 1, overlap = done - first;
+    threads::ParallelRanges(terms, kJoinTerms, [=](size_t t0, size_t t1) {
+      for (size_t t = t0; t < t1; ++t) {
+        o[t] = t < overlap ? ntt::ReduceOnce(o[t] + Term(f, n, t, p), p) : Term(f, n, t, p);
+      }
+    });
+    done = first + terms;
+  }
+  return std::move(out);
 }
 
 // Piece width and count of a wrap-around product of N limbs: n pieces of bits bits span exactly
@@ -357,18 +455,80 @@ Buffer ConvolveCyclic(std::span<const Limb> a, std::span<const Limb> b, bool squ
   return out;
 }
 
+// ConvolveCyclic on the pool, in fa; fb for the other operand.
+Buffer ConvolveCyclicParallel(std::span<const Limb> a, std::span<const Limb> b, bool square,
+                              const WrapPlan& plan, const Transform& tr, Buffer& fa,
+                              const Buffer& fb) {
+  const size_t n = plan.n;
+  const Prime& pr = tr.prime();
+  LoadParallel(fa.get(), n, a, plan.bits, 0, Pieces(a.size(), plan.bits), pr);
+  if (!square) {
+    LoadParallel(fb.get(), n, b, plan.bits, 0, Pieces(b.size(), plan.bits), pr);
+    tr.ForwardParallel(fb.get());
+  }
+  tr.ConvolveParallel(fa.get(), fb.get(), Scale(pr, n));
+  TermsInPlace(fa.get(), n, pr.p);
+  return std::move(fa);
+}
+
+// The three primes' convolutions, each on the pool, and side by side up to a length: beyond it
+// one after the other, since each transform has tables of its own (up to 24 bytes a point) and
+// there are points enough in one to keep every thread busy. The transforms and the buffers are
+// made here, on the calling thread, whose caches they come from and go back to.
+constexpr size_t kPrimesSideBySide = size_t{1} << 20;
+
+template <typename Convolve>
+void ConvolveThree(Buffer* res, size_t n, bool square, size_t out_limbs, Convolve convolve) {
+  if (n > kPrimesSideBySide) {
+    for (int i = 0; i < 3; ++i) {
+      const Transform tr(i, n);
+      Buffer fa = Take(n), fb, out;
+      if (!square) fb = Take(n);
+      if (out_limbs != 0) out = Take(out_limbs);
+      res[i] = convolve(tr, fa, fb, out);
+    }
+    return;
+  }
+  const Transform t0(0, n), t1(1, n), t2(2, n);
+  const Transform* tr[3] = {&t0, &t1, &t2};
+  Buffer fa[3], fb[3], out[3];
+  for (int i = 0; i < 3; ++i) {
+    fa[i] = Take(n);
+    if (!square) fb[i] = Take(n);
+    if (out_limbs != 0) out[i] = Take(out_limbs);
+  }
+  threads::ParallelFor(3, [&](size_t i) { res[i] = convolve(*tr[i], fa[i], fb[i], out[i]); });
+}
+
+bool Threaded(size_t limbs) {
+  return limbs >= kNttThreadedLimbs && threads::Count() > 1;
+}
+
 // r := a b mod (B^N - 1) for N = r.size() = plan.n plan.bits / 64, a.size(), b.size() <= N.
 void Wrap(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, bool square,
           const WrapPlan& plan) {
   const size_t n = r.size();
   assert(plan.n * static_cast<size_t>(plan.bits) == n * kLimbBits);
+  const bool threaded = Threaded(n);
   Buffer res[3];
-  for (int i = 0; i < 3; ++i) res[i] = ConvolveCyclic(a, b, square, plan, i);
+  if (threaded) {
+    ConvolveThree(res, plan.n, square, 0,
+                  [&](const Transform& tr, Buffer& fa, Buffer& fb, Buffer&) {
+                    return ConvolveCyclicParallel(a, b, square, plan, tr, fa, fb);
+                  });
+  } else {
+    for (int i = 0; i < 3; ++i) res[i] = ConvolveCyclic(a, b, square, plan, i);
+  }
   // The coefficients at their offsets reach at most three limbs past B^N; those wrap round.
   const Buffer full_buffer = Take(n + 4);
   const std::span<Limb> full(full_buffer.get(), n + 4);
-  Join(full, res, plan.n, plan.bits);
-  std::copy_n(full.begin(), n, r.begin());
+  if (threaded) {
+    JoinParallel(full, res, plan.n, plan.bits);
+    CopyParallel(r.data(), full.data(), n);
+  } else {
+    Join(full, res, plan.n, plan.bits);
+    std::copy_n(full.begin(), n, r.begin());
+  }
   Limb carry = AddN(r, r, full.subspan(n, 4));
   while (carry != 0) carry = Add1(r, carry);  // B^N = 1, and the carry is at most 1
 }
@@ -404,13 +564,20 @@ void SplitProduct(std::span<Limb> r, std::span<const Limb> a, std::span<const Li
   const size_t n = split.limbs, low = r.size() - n;
   const Buffer w_buffer = Take(n), q_buffer = Take(2 * low);
   const std::span<Limb> w(w_buffer.get(), n), q2(q_buffer.get(), 2 * low);
-  Wrap(w, a, b, square, split.wrap);
   // q := the low limbs of the product (a is longer than low, b may not be).
   const std::span<const Limb> al = a.first(low), bl = b.first(std::min(low, b.size()));
-  if (square) {
-    Sqr(q2, al);
+  const auto low_product = [&] {
+    if (square) {
+      Sqr(q2, al);
+    } else {
+      Mul(q2.first(al.size() + bl.size()), al, bl);
+    }
+  };
+  if (Threaded(n)) {
+    threads::Both([&] { Wrap(w, a, b, square, split.wrap); }, low_product);
   } else {
-    Mul(q2.first(al.size() + bl.size()), al, bl);
+    Wrap(w, a, b, square, split.wrap);
+    low_product();
   }
   const std::span<const Limb> q = q2.first(low);
   // The product is h B^low + q with h < B^N - 1, so h = (w - q) B^-low mod (B^N - 1), and
@@ -420,6 +587,11 @@ void SplitProduct(std::span<Limb> r, std::span<const Limb> a, std::span<const Li
     Sub1(w, 1);  // below zero: add B^N - 1, that is take one more away modulo B^N
   }
   std::copy(q.begin(), q.end(), r.begin());
+  if (Threaded(n)) {
+    CopyParallel(r.data() + low, w.data() + low, n - low);
+    CopyParallel(r.data() + n, w.data(), low);
+    return;
+  }
   std::rotate_copy(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(low), w.end(),
                    r.begin() + static_cast<std::ptrdiff_t>(low));
 }
@@ -433,8 +605,17 @@ void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b
     return;
   }
   Buffer res[3];
-  for (int i = 0; i < 3; ++i) res[i] = Convolve(a, b, square, plan, i);
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
+  if (Threaded(r.size())) {
+    const size_t out = plan.chunk == plan.pieces_a ? 0 : plan.pieces_a + pb - 1;
+    ConvolveThree(res, plan.n, square, out,
+                  [&](const Transform& tr, Buffer& fa, Buffer& fb, Buffer& o) {
+                    return ConvolveParallel(a, b, square, plan, tr, fa, fb, o);
+                  });
+    JoinParallel(r, res, plan.pieces_a + pb - 1, plan.bits);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) res[i] = Convolve(a, b, square, plan, i);
   Join(r, res, plan.pieces_a + pb - 1, plan.bits);
 }
 

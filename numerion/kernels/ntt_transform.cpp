@@ -1,8 +1,11 @@
 #include "numerion/kernels/ntt_transform.h"
+#include "numerion/kernels/stop.h"
 
 #include <algorithm>
 #include <bit>
 #include <vector>
+
+#include "numerion/kernels/thread_pool.h"
 
 namespace bigarith::kernels::mul_detail::ntt {
 
@@ -11,6 +14,8 @@ namespace {
 // Transforms longer than this go depth first: one radix-4 pass over the whole, then each quarter
 // on its own, so every pass below this size runs on data that stays in the first-level cache.
 constexpr size_t kLeaf = size_t{1} << 12;
+
+constexpr size_t kTableRange = size_t{1} << 15;
 
 // Roots for transforms of up to n points: at [len + j] the power j of the primitive root of order
 // 2 len, for len = 1, 2, 4, ... n / 2. A table serves every smaller transform too.
@@ -22,14 +27,20 @@ void BuildRoots(Factor* t, size_t n, const Prime& pr) {
   const int log = std::countr_zero(n);
   const Limb g = PowModSlow(pr.nonresidue, (p - 1) >> kMaxLog, p);  // order 2^45
   const Factor w = pr.Make(PowModSlow(g, uint64_t{1} << (kMaxLog - log), p));
-  Limb x = 1;
-  for (size_t j = 0; j < half; ++j) {
-    t[half + j] = pr.Make(x);
-    x = MulShoup(x, w, p);
-    if (x >= p) x -= p;
-  }
+  // Long tables in ranges on the pool, each from its own first power.
+  threads::ParallelRanges(half, kTableRange, [&](size_t j0, size_t j1) {
+    Limb x = PowModSlow(w.w, j0, p);
+    for (size_t j = j0; j < j1; ++j) {
+      t[half + j] = pr.Make(x);
+      x = MulShoup(x, w, p);
+      if (x >= p) x -= p;
+    }
+  });
   for (size_t len = half / 2; len >= 1; len /= 2) {
-    for (size_t j = 0; j < len; ++j) t[len + j] = t[2 * len + 2 * j];
+    const size_t step = half / len;
+    threads::ParallelRanges(len, kTableRange, [&](size_t j0, size_t j1) {
+      for (size_t j = j0; j < j1; ++j) t[len + j] = t[half + j * step];
+    });
   }
 }
 
@@ -44,12 +55,14 @@ Factor BuildTwiddles(Factor* t, size_t m, const Prime& pr) {
   const Limb cube = PowModSlow(pr.noncube, (p - 1) / 3, p);  // order 3
   const Limb w = MulModSlow(PowModSlow(rho, inv3 & (m - 1), p), cube, p);
   const Factor wf = pr.Make(w);
-  Limb x = 1;
-  for (size_t j = 0; j < 2 * m; ++j) {
-    t[j] = pr.Make(x);
-    x = MulShoup(x, wf, p);
-    if (x >= p) x -= p;
-  }
+  threads::ParallelRanges(2 * m, kTableRange, [&](size_t j0, size_t j1) {
+    Limb x = PowModSlow(w, j0, p);
+    for (size_t j = j0; j < j1; ++j) {
+      t[j] = pr.Make(x);
+      x = MulShoup(x, wf, p);
+      if (x >= p) x -= p;
+    }
+  });
   return pr.Make(PowModSlow(w, m, p));
 }
 
@@ -72,9 +85,11 @@ Cache& CacheFor(const Prime& pr) {
 
 // Decimation in frequency, two levels: the block of 4q points at x, with the roots of order 4q
 // (w) and 2q (v = w^2); [0, 2p) in and out.
-inline void Dif4(Limb* x, size_t q, const Factor* w, const Factor* v, Limb p) {
+// Columns j0 .. j1 of it.
+inline void Dif4(Limb* x, size_t q, const Factor* w, const Factor* v, Limb p, size_t j0,
+                 size_t j1) {
   const Limb p2 = 2 * p;
-  for (size_t j = 0; j < q; ++j) {
+  for (size_t j = j0; j < j1; ++j) {
     const Limb x0 = x[j], x1 = x[j + q], x2 = x[j + 2 * q], x3 = x[j + 3 * q];
     const Limb a0 = ReduceOnce(x0 + x2, p2), a1 = ReduceOnce(x1 + x3, p2);
     const Limb a2 = MulShoup(x0 - x2 + p2, w[j], p);
@@ -86,10 +101,15 @@ inline void Dif4(Limb* x, size_t q, const Factor* w, const Factor* v, Limb p) {
   }
 }
 
+inline void Dif4(Limb* x, size_t q, const Factor* w, const Factor* v, Limb p) {
+  Dif4(x, q, w, v, p, 0, q);
+}
+
 // Its counterpart in time, [0, 4p) in and out: only the sums that feed another sum are reduced.
-inline void Dit4(Limb* x, size_t q, const Factor* w, const Factor* v, Limb p) {
+inline void Dit4(Limb* x, size_t q, const Factor* w, const Factor* v, Limb p, size_t j0,
+                 size_t j1) {
   const Limb p2 = 2 * p;
-  for (size_t j = 0; j < q; ++j) {
+  for (size_t j = j0; j < j1; ++j) {
     const Limb x0 = ReduceOnce(x[j], p2), x2 = ReduceOnce(x[j + 2 * q], p2);
     const Limb t1 = MulShoup(x[j + q], v[j], p), t3 = MulShoup(x[j + 3 * q], v[j], p);
     const Limb b0 = ReduceOnce(x0 + t1, p2), b1 = ReduceOnce(x0 - t1 + p2, p2);
@@ -100,6 +120,10 @@ inline void Dit4(Limb* x, size_t q, const Factor* w, const Factor* v, Limb p) {
     x[j + q] = b1 + u3;
     x[j + 3 * q] = b1 - u3 + p2;
   }
+}
+
+inline void Dit4(Limb* x, size_t q, const Factor* w, const Factor* v, Limb p) {
+  Dit4(x, q, w, v, p, 0, q);
 }
 
 // Natural order in, bit-reversed order out; [0, 2p).
@@ -171,9 +195,27 @@ void ForwardDepthFirst(Limb* f, size_t n, const Factor* roots, Limb p) {
     ForwardLeaf(f, n, roots, p);
     return;
   }
+  // A stop here leaves only the caller's scratch half transformed.
+  CheckStop();
   const size_t q = n / 4;
   Dif4(f, q, roots + 2 * q, roots + q, p);
   for (size_t i = 0; i < 4; ++i) ForwardDepthFirst(f + i * q, q, roots, p);
+}
+
+// Transforms longer than this run on the pool: each pass above it in ranges of columns, then
+// the quarters (or thirds) side by side.
+constexpr size_t kParallelLeaf = size_t{1} << 15;
+constexpr size_t kColumns = size_t{1} << 12;  // the least range of columns one thread takes
+
+void ForwardParallel(Limb* f, size_t n, const Factor* roots, Limb p) {
+  if (n <= kParallelLeaf) {
+    ForwardDepthFirst(f, n, roots, p);
+    return;
+  }
+  const size_t q = n / 4;
+  threads::ParallelRanges(
+      q, kColumns, [=](size_t j0, size_t j1) { Dif4(f, q, roots + 2 * q, roots + q, p, j0, j1); });
+  threads::ParallelFor(4, [=](size_t i) { ForwardParallel(f + i * q, q, roots, p); });
 }
 
 // The three-point butterfly with the cube root of unity c (c^2 = -1 - c); [0, 2p) in, the first
@@ -190,8 +232,8 @@ inline Three Butterfly3(Limb x0, Limb x1, Limb x2, Factor c, Limb p) {
 }
 
 // The first level of 3m points, in frequency: thirds of m points follow; [0, 2p).
-void Dif3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p) {
-  for (size_t j = 0; j < m; ++j) {
+void Dif3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p, size_t j0, size_t j1) {
+  for (size_t j = j0; j < j1; ++j) {
     const Three y = Butterfly3(f[j], f[j + m], f[j + 2 * m], omega, p);
     f[j] = y.s0;
     f[j + m] = MulShoup(y.s1, tw[j], p);
@@ -200,9 +242,9 @@ void Dif3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p) {
 }
 
 // The last level in time, on thirds in natural order; [0, 4p) in and out.
-void Dit3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p) {
+void Dit3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p, size_t j0, size_t j1) {
   const Limb p2 = 2 * p;
-  for (size_t j = 0; j < m; ++j) {
+  for (size_t j = j0; j < j1; ++j) {
     const Three y = Butterfly3(ReduceOnce(f[j], p2), MulShoup(f[j + m], tw[j], p),
                                MulShoup(f[j + 2 * m], tw[2 * j], p), omega, p);
     f[j] = y.s0;
@@ -225,7 +267,9 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
   m_ = three_ ? n / 3 : n;
   Cache& c = CacheFor(pr_);
   const size_t table = std::max<size_t>(m_, 2);
-  if (table <= kCachedRoots) {
+  // The pool's workers keep no tables of their own between products.
+  const bool cache = !threads::OnWorker();
+  if (table <= kCachedRoots && cache) {
     if (c.roots.size() < table) {
       c.roots.resize(std::max(table, size_t{1} << 10));
       BuildRoots(c.roots.data(), c.roots.size(), pr_);
@@ -237,7 +281,7 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
     roots_ = own_roots_.get();
   }
   if (!three_) return;
-  if (2 * m_ <= kCachedRoots) {
+  if (2 * m_ <= kCachedRoots && cache) {
     if (c.twiddle_m != m_) {
       c.twiddle.resize(2 * m_);
       c.omega = BuildTwiddles(c.twiddle.data(), m_, pr_);
@@ -254,7 +298,7 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
 
 void Transform::Forward(Limb* f) const {
   if (three_) {
-    Dif3(f, m_, twiddle_, omega_, pr_.p);
+    Dif3(f, m_, twiddle_, omega_, pr_.p, 0, m_);
     for (size_t r = 0; r < 3; ++r) ForwardDepthFirst(f + r * m_, m_, roots_, pr_.p);
   } else {
     ForwardDepthFirst(f, m_, roots_, pr_.p);
@@ -273,19 +317,63 @@ void Transform::Cycle(Limb* f, const Limb* g, size_t m, Factor scale) const {
     BackwardLeaf(f, m, roots_, p);
     return;
   }
+  CheckStop();
   const size_t q = m / 4;
   Dif4(f, q, roots_ + 2 * q, roots_ + q, p);
   for (size_t i = 0; i < 4; ++i) Cycle(f + i * q, g != nullptr ? g + i * q : nullptr, q, scale);
   Dit4(f, q, roots_ + 2 * q, roots_ + q, p);
 }
 
+void Transform::ForwardParallel(Limb* f) const {
+  const Limb p = pr_.p;
+  if (three_) {
+    threads::ParallelRanges(
+        m_, kColumns, [&](size_t j0, size_t j1) { Dif3(f, m_, twiddle_, omega_, p, j0, j1); });
+    threads::ParallelFor(3, [&](size_t r) { ntt::ForwardParallel(f + r * m_, m_, roots_, p); });
+  } else {
+    ntt::ForwardParallel(f, m_, roots_, p);
+  }
+}
+
+void Transform::CycleParallel(Limb* f, const Limb* g, size_t m, Factor scale) const {
+  if (m <= kParallelLeaf) {
+    Cycle(f, g, m, scale);
+    return;
+  }
+  const Limb p = pr_.p;
+  const size_t q = m / 4;
+  threads::ParallelRanges(q, kColumns, [&](size_t j0, size_t j1) {
+    Dif4(f, q, roots_ + 2 * q, roots_ + q, p, j0, j1);
+  });
+  threads::ParallelFor(
+      4, [&](size_t i) { CycleParallel(f + i * q, g != nullptr ? g + i * q : nullptr, q, scale); });
+  threads::ParallelRanges(q, kColumns, [&](size_t j0, size_t j1) {
+    Dit4(f, q, roots_ + 2 * q, roots_ + q, p, j0, j1);
+  });
+}
+
+void Transform::ConvolveParallel(Limb* f, const Limb* g, Factor scale) const {
+  const Limb p = pr_.p;
+  if (three_) {
+    threads::ParallelRanges(
+        m_, kColumns, [&](size_t j0, size_t j1) { Dif3(f, m_, twiddle_, omega_, p, j0, j1); });
+    threads::ParallelFor(3, [&](size_t r) {
+      CycleParallel(f + r * m_, g != nullptr ? g + r * m_ : nullptr, m_, scale);
+    });
+    threads::ParallelRanges(
+        m_, kColumns, [&](size_t j0, size_t j1) { Dit3(f, m_, twiddle_, omega_, p, j0, j1); });
+  } else {
+    CycleParallel(f, g, m_, scale);
+  }
+}
+
 void Transform::Convolve(Limb* f, const Limb* g, Factor scale) const {
   if (three_) {
-    Dif3(f, m_, twiddle_, omega_, pr_.p);
+    Dif3(f, m_, twiddle_, omega_, pr_.p, 0, m_);
     for (size_t r = 0; r < 3; ++r) {
       Cycle(f + r * m_, g != nullptr ? g + r * m_ : nullptr, m_, scale);
     }
-    Dit3(f, m_, twiddle_, omega_, pr_.p);
+    Dit3(f, m_, twiddle_, omega_, pr_.p, 0, m_);
   } else {
     Cycle(f, g, m_, scale);
   }

@@ -118,8 +118,13 @@ class Transform {
   // it is f[t == 0 ? 0 : n - t], in [0, 4p).
   void Convolve(Limb* f, const Limb* g, Factor scale) const;
 
+  // The same on the pool's threads, with the same results.
+  void ForwardParallel(Limb* f) const;
+  void ConvolveParallel(Limb* f, const Limb* g, Factor scale) const;
+
  private:
   void Cycle(Limb* f, const Limb* g, size_t m, Factor scale) const;
+  void CycleParallel(Limb* f, const Limb* g, size_t m, Factor scale) const;
 
   const Prime& pr_;
   size_t n_;

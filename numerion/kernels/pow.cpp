@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/stop.h"
 
 namespace bigarith::kernels {
 
@@ -14,6 +15,7 @@ size_t Pow(std::span<Limb> r, std::span<Limb> work, std::span<const Limb> a, uin
   std::copy(a.begin(), a.end(), r.begin());
   size_t n = a.size();
   for (int bit = std::bit_width(e) - 1; bit-- > 0;) {
+    CheckStop();
     Sqr(work.first(2 * n), r.first(n));
     n = NormLength(work.first(2 * n));
     std::swap(r, work);

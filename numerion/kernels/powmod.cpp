@@ -12,6 +12,7 @@
 #include "numerion/kernels/redc_products.h"
 #include "numerion/kernels/schoolbook_mulx.h"
 #include "numerion/kernels/shift.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels {
@@ -210,12 +211,16 @@ void SlidingWindowPow(Ring& ring, std::span<Limb> r, std::span<const Limb> base,
   if (entries > 1) {
     std::vector<Limb> square(k);
     ring.Sqr(square, entry(0));
-    for (size_t i = 1; i < entries; ++i) ring.Mul(entry(i), entry(i - 1), square);
+    for (size_t i = 1; i < entries; ++i) {
+      CheckStop();
+      ring.Mul(entry(i), entry(i - 1), square);
+    }
   }
 
   bool started = false;
   size_t i = bits;  // bits i-1 down to 0 are left
   while (i > 0) {
+    CheckStop();
     if (!Bit(exp, i - 1)) {
       ring.Sqr(x, x);  // the top bit is set, so x has started
       --i;
@@ -289,6 +294,7 @@ void SmallBasePow(Ring& ring, const Montgomery& mont, std::span<Limb> x, Limb ba
   SmallMultiplier multiplier(mont.modulus());
   const size_t bits = BitLength(exp);
   for (size_t i = bits; i-- > 0;) {
+    CheckStop();
     if (i + 1 < bits) ring.Sqr(x, x);  // x is one before the top bit
     if (Bit(exp, i)) multiplier.Mul(x, base);
   }

@@ -9,6 +9,7 @@
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/powmod.h"
 #include "numerion/kernels/shift.h"
+#include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
 
 namespace bigarith::kernels {
@@ -49,6 +50,7 @@ bool IsSquare(std::span<const Limb> n) {
   std::vector<Limb> x(half / kLimbBits + 1, 0);
   x[half / kLimbBits] = Limb{1} << (half % kLimbBits);
   while (true) {
+    CheckStop();
     x.resize(std::max<size_t>(NormLength(x), 1));
     // y := (x + n / x) / 2
     std::vector<Limb> y(k + 1, 0);
@@ -122,6 +124,7 @@ bool PrimeTest::StrongBase(std::span<const Limb> base) {
   mont_.ToMont(xm, x, scratch_);
   if (Equal(xm, one_) || Equal(xm, minus_one_)) return true;
   for (size_t j = 1; j < s_; ++j) {
+    CheckStop();
     mont_.Sqr(xm, xm, scratch_);
     if (Equal(xm, minus_one_)) return true;
     if (Equal(xm, one_)) return false;  // a square root of 1 other than +-1
@@ -166,6 +169,7 @@ bool PrimeTest::StrongLucas() {
   Vec u = one_, v = one_, qk = qm, t(k), w(k);
   const size_t bits = (e.size() - 1) * kLimbBits + static_cast<size_t>(std::bit_width(e.back()));
   for (size_t i = bits - 1; i-- > 0;) {
+    CheckStop();
     // k to 2k: U = U V, V = V^2 - 2 Q^k, Q^k squared.
     mont_.Mul(u, u, v, scratch_);
     mont_.Sqr(v, v, scratch_);
@@ -185,6 +189,7 @@ bool PrimeTest::StrongLucas() {
   }
   if (IsZero(u) || IsZero(v)) return true;
   for (size_t r = 1; r < s; ++r) {
+    CheckStop();
     mont_.Sqr(v, v, scratch_);
     AddMod(t, qk, qk);
     SubMod(v, v, t);

@@ -9,6 +9,9 @@
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/shift.h"
+#include "numerion/kernels/stop.h"
+#include "numerion/kernels/thread_pool.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels {
 
@@ -58,23 +61,51 @@ const ScaledPower& ScaledPowerOfTen(size_t k) {
   if (scaled.size() <= k) scaled.resize(k + 1);
   ScaledPower& s = scaled[k];
   if (s.d.empty()) {
+    // Made whole before it is kept: a stop or a failure in the reciprocal leaves no entry with
+    // a divisor and no reciprocal.
     const Limbs& p = PowerOfTen(k);
-    s.shift = std::countl_zero(p.back());
-    s.d.resize(p.size());
-    LShift(s.d, p, s.shift);
-    s.x = div_detail::NewtonReciprocal(s.d);
+    ScaledPower made;
+    made.shift = std::countl_zero(p.back());
+    made.d.resize(p.size());
+    LShift(made.d, p, made.shift);
+    made.x = div_detail::NewtonReciprocal(made.d);
+    s = std::move(made);
   }
   return s;
 }
 
+// The powers one conversion needs, made on the calling thread before it starts: the halves of a
+// long number may be converted on other threads, whose own tables would be empty.
+struct Powers {
+  std::vector<const Limbs*> ten, five;
+  std::vector<const ScaledPower*> scaled;  // nullptr where the power is short
+};
+
+// For printing below 10^(19 2^level).
+Powers PowersToPrint(size_t level) {
+  Powers pw;
+  PowerOfTen(level);
+  // The longest first, so the table of scaled powers has its final length.
+  if (level > 0 && PowerOfTen(level - 1).size() >= kToDecimalReciprocalLimbs) {
+    ScaledPowerOfTen(level - 1);
+  }
+  for (size_t k = 0; k < level; ++k) {
+    pw.ten.push_back(&PowerOfTen(k));
+    pw.scaled.push_back(PowerOfTen(k).size() < kToDecimalReciprocalLimbs ? nullptr
+                                                                         : &ScaledPowerOfTen(k));
+  }
+  return pw;
+}
+
 // q := x div p, r := x mod p for p = PowerOfTen(k), sizes as DivMod takes them.
-void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> x, size_t k) {
-  const size_t n = PowerOfTen(k).size();
-  if (n < kToDecimalReciprocalLimbs) {
-    DivMod(q, r, x, PowerOfTen(k));
+void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> x, size_t k,
+                      const Powers& pw) {
+  const size_t n = pw.ten[k]->size();
+  if (pw.scaled[k] == nullptr) {
+    DivMod(q, r, x, *pw.ten[k]);
     return;
   }
-  const ScaledPower& s = ScaledPowerOfTen(k);
+  const ScaledPower& s = *pw.scaled[k];
   Limbs un(x.size() + 1);
   un[x.size()] = LShift(std::span(un).first(x.size()), x, s.shift);
   [[maybe_unused]] const Limb qh = div_detail::DivNewtonNormWith(q, un, s.d, s.x);
@@ -87,17 +118,34 @@ constexpr size_t BlockDigits(size_t k) {
   return kDecimalChunkDigits << k;
 }
 
-Limbs Parse(std::string_view digits) {
+// The largest block that leaves some digits above it.
+size_t LowBlock(size_t digits) {
+  size_t k = 0;
+  while (BlockDigits(k + 1) < digits) ++k;
+  return k;
+}
+
+// Halves of this many digits and more are read side by side.
+constexpr size_t kParseThreadedDigits = kRadixThreadedLimbs * 19;
+
+Limbs Parse(std::string_view digits, const Powers& pw) {
   if (digits.size() <= kFromDecimalSplitDigits) return FromDecimal(digits);
+  CheckStop();
   // The low part is the largest block that leaves some digits above it, so the two halves are
   // within a factor two of each other.
-  size_t k = 0;
-  while (BlockDigits(k + 1) < digits.size()) ++k;
+  const size_t k = LowBlock(digits.size());
   const size_t low_digits = BlockDigits(k);
-  const Limbs high = Parse(digits.substr(0, digits.size() - low_digits));
-  const Limbs low = Parse(digits.substr(digits.size() - low_digits));
+  Limbs high, low;
+  const auto read_high = [&] { high = Parse(digits.substr(0, digits.size() - low_digits), pw); };
+  const auto read_low = [&] { low = Parse(digits.substr(digits.size() - low_digits), pw); };
+  if (digits.size() - low_digits >= kParseThreadedDigits && threads::Count() > 1) {
+    threads::Both(read_high, read_low);
+  } else {
+    read_high();
+    read_low();
+  }
   // high 10^low_digits = (high 5^low_digits) 2^low_digits.
-  const Limbs& f = PowerOfFive(k);
+  const Limbs& f = *pw.five[k];
   const size_t limb_shift = low_digits / kLimbBits;
   const int bit_shift = static_cast<int>(low_digits % kLimbBits);
   Limbs r(limb_shift + high.size() + f.size() + 1, 0);
@@ -120,7 +168,7 @@ Limbs Parse(std::string_view digits) {
 
 // Appends the decimal digits of x (normalized, below 10^(19 2^level)), padded with zeros to
 // exactly 19 2^level digits when pad is set.
-void Format(std::span<const Limb> x, size_t level, bool pad, std::string& out) {
+void Format(std::span<const Limb> x, size_t level, bool pad, const Powers& pw, std::string& out) {
   if (x.size() <= kToDecimalSplitLimbs || level == 0) {
     Limbs copy(x.begin(), x.end());
     const std::string text = x.empty() ? "0" : ToDecimal(copy);
@@ -131,25 +179,34 @@ void Format(std::span<const Limb> x, size_t level, bool pad, std::string& out) {
     out += text;
     return;
   }
+  CheckStop();
   // x = q 10^(19 2^(level-1)) + r, each half below that power.
   const size_t k = level - 1;
-  const Limbs& p = PowerOfTen(k);
+  const Limbs& p = *pw.ten[k];
   Limbs q, r;
   if (x.size() < p.size()) {
     r.assign(x.begin(), x.end());
   } else {
     q.resize(x.size() - p.size() + 1);
     r.resize(p.size());
-    DivModPowerOfTen(q, r, x, k);
+    DivModPowerOfTen(q, r, x, k, pw);
   }
   q.resize(NormLength(q));
   r.resize(NormLength(r));
   if (q.empty() && !pad) {
-    Format(r, k, false, out);
+    Format(r, k, false, pw, out);
     return;
   }
-  Format(q, k, pad, out);
-  Format(r, k, true, out);
+  // Long halves side by side, the low one into a text of its own (of known length).
+  if (r.size() >= kRadixThreadedLimbs && threads::Count() > 1) {
+    std::string low;
+    low.reserve(BlockDigits(k));
+    threads::Both([&] { Format(q, k, pad, pw, out); }, [&] { Format(r, k, true, pw, low); });
+    out += low;
+    return;
+  }
+  Format(q, k, pad, pw, out);
+  Format(r, k, true, pw, out);
 }
 
 }  // namespace
@@ -158,7 +215,14 @@ std::vector<Limb> FromDecimalSplit(std::string_view digits) {
   // Leading zeros would only make the pieces uneven.
   const size_t first = digits.find_first_not_of('0');
   if (first == std::string_view::npos) return {};
-  return Parse(digits.substr(first));
+  const std::string_view d = digits.substr(first);
+  Powers pw;
+  if (d.size() > kFromDecimalSplitDigits) {
+    const size_t top = LowBlock(d.size());
+    PowerOfFive(top);
+    for (size_t k = 0; k <= top; ++k) pw.five.push_back(&PowerOfFive(k));
+  }
+  return Parse(d, pw);
 }
 
 std::string ToDecimalSplit(std::span<const Limb> a) {
@@ -166,9 +230,10 @@ std::string ToDecimalSplit(std::span<const Limb> a) {
   if (x.empty()) return "0";
   size_t level = 0;  // the smallest with x < 10^(19 2^level)
   while (Compare(PowerOfTen(level), x) <= 0) ++level;
+  const Powers pw = PowersToPrint(level);
   std::string out;
   out.reserve(x.size() * 20);
-  Format(x, level, false, out);
+  Format(x, level, false, pw, out);
   return out;
 }
 

@@ -92,7 +92,7 @@ inline std::string Decimal(const mpz_t z) {
 }
 
 // Sanitized builds run the largest cases smaller, to keep the suite fast there.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 inline constexpr bool kSanitized = true;
 #else
 inline constexpr bool kSanitized = false;

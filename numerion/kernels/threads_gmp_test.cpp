@@ -1,0 +1,254 @@
+// The pool, and the kernels that use it, against GMP with threads off and on: every threaded
+// path around the size where it starts, with the same results bit for bit at every count.
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "numerion/kernels/divmod.h"
+#include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/radix_split.h"
+#include "numerion/kernels/thread_pool.h"
+#include "numerion/kernels/tune.h"
+#include "numerion/testing/gmp_oracle.h"
+
+namespace k = bigarith::kernels;
+namespace d = bigarith::kernels::mul_detail;
+namespace threads = bigarith::kernels::threads;
+using numerion_testing::kSanitized;
+using numerion_testing::Limbs;
+using numerion_testing::M;
+
+namespace {
+
+// The thread counts each case runs at: the single-threaded paths, a few uneven ones, and more
+// threads than cores.
+const size_t kCounts[] = {1, 2, 3, 7, 16};
+
+// Sets the count for one scope.
+class Threads {
+ public:
+  explicit Threads(size_t n) { threads::SetCount(n); }
+  ~Threads() { threads::SetCount(0); }
+  Threads(const Threads&) = delete;
+  Threads& operator=(const Threads&) = delete;
+};
+
+Limbs Random(size_t n, std::mt19937_64& rng, bool ones = false) {
+  Limbs v(n, ~k::Limb{0});
+  if (!ones) {
+    for (auto& x : v) x = rng();
+  }
+  if (!v.empty() && v.back() == 0) v.back() = 1;
+  return v;
+}
+
+TEST(ThreadPool, EveryPieceOnceAtEveryCountNestedToo) {
+  for (size_t count : kCounts) {
+    const Threads t(count);
+    EXPECT_EQ(threads::Count(), count);
+    std::vector<std::atomic<int>> hits(40 * 7);
+    threads::ParallelFor(40, [&](size_t i) {
+      threads::ParallelFor(7, [&](size_t j) { hits[i * 7 + j].fetch_add(1); });
+    });
+    for (const auto& h : hits) EXPECT_EQ(h.load(), 1) << count;
+    std::vector<int> covered(1000);
+    threads::ParallelRanges(1000, 10, [&](size_t b, size_t e) {
+      for (size_t i = b; i < e; ++i) ++covered[i];
+    });
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), 1000) << count;
+  }
+}
+
+TEST(ThreadPool, AnExceptionComesBackOnceThePiecesUnderWayFinished) {
+  for (size_t count : kCounts) {
+    const Threads t(count);
+    std::atomic<int> done{0};
+    EXPECT_THROW(threads::ParallelFor(50,
+                                      [&](size_t i) {
+                                        if (i % 10 == 3) throw std::runtime_error("stop");
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                        done.fetch_add(1);
+                                      }),
+                 std::runtime_error);
+    const int seen = done.load();
+    EXPECT_LT(seen, 46) << count;  // some were skipped
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(done.load(), seen) << count;  // and none was still running
+  }
+}
+
+TEST(ThreadPool, CountFromTheEnvironmentAndTheCores) {
+  ASSERT_GE(threads::AvailableCores(), 1u);
+  const char* old = std::getenv("NUMERION_THREADS");
+  const std::string saved = old != nullptr ? old : "";
+  for (const auto& [text, want] : std::vector<std::pair<const char*, size_t>>{
+           {"1", 1}, {"5", 5}, {" 3\n", 3}, {"0", 0}, {"-2", 0}, {"two", 0}, {"", 0}}) {
+    setenv("NUMERION_THREADS", text, 1);
+    threads::SetCount(0);
+    EXPECT_EQ(threads::Count(), want != 0 ? want : threads::AvailableCores()) << text;
+  }
+  old != nullptr ? setenv("NUMERION_THREADS", saved.c_str(), 1) : unsetenv("NUMERION_THREADS");
+  threads::SetCount(0);
+}
+
+TEST(ThreadPool, CgroupQuotas) {
+  using Q = std::optional<size_t>;
+  EXPECT_EQ(threads::QuotaFromCpuMax("max 100000\n"), Q());
+  EXPECT_EQ(threads::QuotaFromCpuMax("200000 100000\n"), Q(2));
+  EXPECT_EQ(threads::QuotaFromCpuMax("150000 100000"), Q(2));  // a share of a core is a core
+  EXPECT_EQ(threads::QuotaFromCpuMax("50000 100000"), Q(1));
+  EXPECT_EQ(threads::QuotaFromCpuMax(""), Q());
+  EXPECT_EQ(threads::QuotaFromCpuMax("100000"), Q());
+  EXPECT_EQ(threads::QuotaFromCfs("-1\n", "100000\n"), Q());
+  EXPECT_EQ(threads::QuotaFromCfs("400000\n", "100000\n"), Q(4));
+  EXPECT_EQ(threads::QuotaFromCfs("", ""), Q());
+  EXPECT_EQ(threads::QuotaFromCfs("100000", "0"), Q());
+}
+
+// A child of fork has none of the parent's workers: its own pool serves it. Run many times, so
+// a fork while a worker held the pool's lock shows as a child that never finishes.
+TEST(ThreadPool, ThreadedProductsInAChildOfFork) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer ends children of threaded processes that start threads";
+#endif
+  const Threads t(4);
+  std::mt19937_64 rng(35);
+  const Limbs a = Random(k::kNttThreadedLimbs, rng), b = Random(k::kNttThreadedLimbs, rng);
+  Limbs want(2 * a.size());
+  mpn_mul(M(want), M(a), static_cast<mp_size_t>(a.size()), M(b), static_cast<mp_size_t>(b.size()));
+  for (int round = 0; round < 20; ++round) {
+    Limbs r(want.size());
+    k::Mul(r, a, b);  // the parent's workers busy just before the fork
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      k::Mul(r, a, b);
+      _exit(r == want ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int wait = 0; wait < 2000 && done == 0; ++wait) {
+      done = waitpid(child, &status, WNOHANG);
+      if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the child hung, round " << round;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+  }
+}
+
+// Products and squares at every count equal GMP's, so each other too.
+void ExpectProducts(const Limbs& a, const Limbs& b, const char* what) {
+  Limbs want(a.size() + b.size());
+  mpn_mul(M(want), M(a), static_cast<mp_size_t>(a.size()), M(b), static_cast<mp_size_t>(b.size()));
+  for (size_t count : kCounts) {
+    const Threads t(count);
+    Limbs r(a.size() + b.size());
+    k::Mul(r, a, b);
+    ASSERT_EQ(r, want) << what << " " << a.size() << " x " << b.size() << ", " << count;
+  }
+}
+
+// Total lengths just below and from where the transform goes threaded, balanced and not,
+// including the shapes that go round a wrap-around product and the long factors in chunks.
+TEST(ThreadedProducts, AroundTheThreshold) {
+  std::mt19937_64 rng(31);
+  const size_t t = k::kNttThreadedLimbs;
+  for (size_t total : {t - 1, t, t + 1, t + 700, 3 * t}) {
+    ExpectProducts(Random(total - total / 2, rng), Random(total / 2, rng), "balanced");
+    ExpectProducts(Random(total - total / 2, rng, true), Random(total / 2, rng, true), "ones");
+    ExpectProducts(Random(total - total / 7, rng), Random(total / 7, rng), "1:6");
+    ExpectProducts(Random(total - 1100, rng), Random(1100, rng), "chunks");
+    const Limbs a = Random(total / 2, rng);
+    ExpectProducts(a, a, "square");
+  }
+}
+
+TEST(ThreadedProducts, WrapAroundAroundTheThreshold) {
+  std::mt19937_64 rng(32);
+  for (size_t min : {k::kNttThreadedLimbs - 200, k::kNttThreadedLimbs, 2 * k::kNttThreadedLimbs}) {
+    const size_t n = d::NttWrapLength(min);
+    const Limbs a = Random(n, rng), b = Random(n - 5, rng);
+    Limbs first;
+    for (size_t count : kCounts) {
+      const Threads t(count);
+      Limbs r(n);
+      d::MulNttWrap(r, a, b);
+      if (first.empty()) first = r;
+      EXPECT_EQ(r, first) << n << ", " << count;
+    }
+    // Against GMP: a b mod (B^N - 1).
+    numerion_testing::Mpz za(a), zb(b), zr(first), m, want;
+    mpz_ui_pow_ui(m.z, 2, 64 * n);
+    mpz_sub_ui(m.z, m.z, 1);
+    mpz_mul(want.z, za.z, zb.z);
+    mpz_mod(want.z, want.z, m.z);
+    mpz_mod(zr.z, zr.z, m.z);
+    EXPECT_EQ(mpz_cmp(zr.z, want.z), 0) << n;
+  }
+}
+
+// Division on threaded products (Newton's reciprocal and the wrap-around remainders).
+TEST(ThreadedProducts, Division) {
+  std::mt19937_64 rng(33);
+  const size_t nb = kSanitized ? 20000 : 40000;  // products beyond the threshold
+  const Limbs a = Random(2 * nb + 17, rng), b = Random(nb, rng);
+  Limbs wq(a.size() - b.size() + 1), wr(b.size());
+  mpn_tdiv_qr(M(wq), M(wr), 0, M(a), static_cast<mp_size_t>(a.size()), M(b),
+              static_cast<mp_size_t>(b.size()));
+  for (size_t count : {1, 3, 16}) {
+    const Threads t(count);
+    Limbs q(wq.size()), r(wr.size());
+    k::DivMod(q, r, a, b);
+    EXPECT_EQ(q, wq) << count;
+    EXPECT_EQ(r, wr) << count;
+  }
+}
+
+// Decimal output and input, with halves just below and above the size where they go side by
+// side, against GMP's digits.
+TEST(ThreadedDecimal, OutputAndInputAroundTheThreshold) {
+  std::mt19937_64 rng(34);
+  const size_t t = k::kRadixThreadedLimbs;
+  for (size_t n : {2 * t - 40, 2 * t + 40, kSanitized ? 5 * t : 9 * t}) {
+    Limbs a = Random(n, rng);
+    std::string want(n * 20 + 2, '\0');
+    Limbs copy = a;
+    want.resize(mpn_get_str(reinterpret_cast<unsigned char*>(want.data()), 10, M(copy),
+                            static_cast<mp_size_t>(n)));
+    for (char& c : want) c = static_cast<char>('0' + c);
+    for (size_t count : kCounts) {
+      const Threads th(count);
+      ASSERT_EQ(k::ToDecimalSplit(a), want) << n << ", " << count;
+      EXPECT_EQ(k::FromDecimalSplit(want), a) << n << ", " << count;
+      // Leading zeros and a run of zeros in the middle (empty halves).
+      std::string padded = "000" + want;
+      std::fill(padded.begin() + 200, padded.end() - 5000, '0');
+      Limbs zeros(n + 1);
+      mp_size_t got = 0;
+      std::string digits = padded;
+      for (char& c : digits) c = static_cast<char>(c - '0');
+      got = mpn_set_str(M(zeros), reinterpret_cast<const unsigned char*>(digits.data()),
+                        digits.size(), 10);
+      zeros.resize(static_cast<size_t>(got));
+      EXPECT_EQ(k::FromDecimalSplit(padded), zeros) << n << ", " << count;
+      EXPECT_EQ(k::ToDecimalSplit(zeros), padded.substr(padded.find_first_not_of('0')));
+    }
+  }
+}
+
+}  // namespace
