@@ -37,7 +37,9 @@ namespace bigarith::kernels::mul_detail {
   const Limb x[2] = {a[0], a.size() == 2 ? a[1] : 0}, y[2] = {b[0], b.size() == 2 ? b[1] : 0};
   Limb t[4];
   Mul2By2(t, x, y);
-  for (size_t i = 0; i < r.size(); ++i) r[i] = t[i];
+  // r has at most four limbs; the bound says so to the compiler too.
+  const size_t n = r.size() < 4 ? r.size() : 4;
+  for (size_t i = 0; i < n; ++i) r[i] = t[i];
 }
 
 // Schoolbook (mul_schoolbook.cpp). Needs a.size() >= b.size() >= 1; no work space.
