@@ -5,6 +5,8 @@
 // they are, marked so.
 //   tune            every measurement (a minute or so)
 //   tune --quick    fewer sizes and shorter timings
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -36,8 +38,25 @@ Limbs Random(size_t n, std::mt19937_64& rng) {
   return v;
 }
 
+// Seconds per call: the best of many short batches. On a shared machine a batch of a few
+// hundred microseconds often runs undisturbed where longer ones rarely do, so the best of them
+// is steadier than the best of a few long ones.
 double Time(const std::function<void()>& f) {
-  return bench_timing::Seconds(f, g_quick ? 0.004 : 0.02);
+  using Clock = std::chrono::steady_clock;
+  const int batches = g_quick ? 10 : 40;
+  const double batch = 3e-4;
+  auto t0 = Clock::now();
+  f();
+  const double once = std::chrono::duration<double>(Clock::now() - t0).count();
+  const auto reps = static_cast<size_t>(batch / std::max(once, 1e-9)) + 1;
+  double best = once;
+  for (int i = 0; i < batches; ++i) {
+    t0 = Clock::now();
+    for (size_t j = 0; j < reps; ++j) f();
+    best = std::min(
+        best, std::chrono::duration<double>(Clock::now() - t0).count() / static_cast<double>(reps));
+  }
+  return best;
 }
 
 // The first size of `sizes` from which `above` beats `below` at it and at the next two sizes;
@@ -96,6 +115,15 @@ std::function<double(size_t)> Sqr(Square p) {
 }
 std::function<double(size_t)> Sqr(void (*p)(std::span<Limb>, std::span<const Limb>)) {
   return [p](size_t n) { return ProductTime(n, [p](auto r, auto a, auto, auto&) { p(r, a); }); };
+}
+
+// What the products below the Karatsuba thresholds run: unrolled columns for short balanced
+// factors, the schoolbook beyond.
+void Basecase(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  md::MulBasecase(r, a, b, false);
+}
+void SqrBasecase(std::span<Limb> r, std::span<const Limb> a) {
+  md::MulBasecase(r, a, a, true);
 }
 
 // 2n by n limbs: Toom-4:2 against the two balanced halves it replaces.
@@ -184,16 +212,14 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  const size_t mul_karatsuba =
-      Crossover(Steps(16, 120, 4), Mul(md::MulSchoolbook), Mul(md::MulKaratsuba));
+  const size_t mul_karatsuba = Crossover(Steps(8, 120, 4), Mul(Basecase), Mul(md::MulKaratsuba));
   const size_t mul_toom3 = Crossover(Steps(100, 700, 25), Mul(md::MulKaratsuba), Mul(md::MulToom3));
   const size_t mul_toom4 = Crossover(Steps(150, 900, 25), Mul(md::MulToom3), Mul(md::MulToom4));
   const size_t mul_toom42 = Crossover(
       Steps(40, 300, 10), [](size_t n) { return Toom42Time(n, false); },
       [](size_t n) { return Toom42Time(n, true); });
   const size_t mul_ntt = Crossover(Steps(256, 3072, 128), Mul(md::MulToom4), Mul(md::MulNtt));
-  const size_t sqr_karatsuba =
-      Crossover(Steps(16, 200, 8), Sqr(md::SqrSchoolbook), Sqr(md::SqrKaratsuba));
+  const size_t sqr_karatsuba = Crossover(Steps(8, 200, 4), Sqr(SqrBasecase), Sqr(md::SqrKaratsuba));
   const size_t sqr_toom3 = Crossover(Steps(100, 700, 25), Sqr(md::SqrKaratsuba), Sqr(md::SqrToom3));
   const size_t sqr_toom4 = Crossover(Steps(150, 1000, 25), Sqr(md::SqrToom3), Sqr(md::SqrToom4));
   const size_t sqr_ntt = Crossover(Steps(256, 3072, 128), Sqr(md::SqrToom4), Sqr(md::SqrNtt));

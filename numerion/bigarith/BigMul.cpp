@@ -77,12 +77,10 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     return kStatusSuccess;
   }
   const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
-  // Products for the basecase of up to kStackLimbs limbs go on stack limbs: there the
-  // allocations would cost more than the arithmetic.
-  constexpr size_t kStackLimbs = kernels::kSqrKaratsubaThreshold;
-  static_assert(kernels::kMulKaratsubaThreshold <= kStackLimbs);
-  if (std::max(na, nb) <= kStackLimbs &&
-      kernels::MulIsBasecase(std::max(na, nb), std::min(na, nb), square)) {
+  // Factors of up to kStackLimbs limbs go on stack limbs, and so does the work space of their
+  // product: there the allocations would cost more than the arithmetic.
+  constexpr size_t kStackLimbs = 48;
+  if (std::max(na, nb) <= kStackLimbs) {
     Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
     const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
     if (!square && shorter == 1 && longer > 2) {

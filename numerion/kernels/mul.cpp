@@ -13,9 +13,12 @@ namespace bigarith::kernels {
 namespace mul_detail {
 
 std::span<Limb> Scratch::Take(size_t n) {
-  if (!block_) block_.reset(new Limb[reserve_]);
+  if (base_ == nullptr) {
+    block_.reset(new Limb[reserve_]);
+    base_ = block_.get();
+  }
   if (reserve_ - used_ >= n) {
-    const std::span<Limb> s(block_.get() + used_, n);
+    const std::span<Limb> s(base_ + used_, n);
     used_ += n;
     return s;
   }
@@ -55,16 +58,19 @@ bool Toom42Fits(size_t na, size_t nb) {
 }
 
 // a much longer than b: a in pieces, each a product as balanced as the algorithms below take.
-// Below the Toom-4:2 threshold the pieces go straight to the schoolbook, as many of b's lengths
+// Below the Karatsuba threshold the pieces go straight to the schoolbook, as many of b's lengths
 // at a time as keep its rows about kMulChunkRowLimbs long: long rows run the mulx kernels at
-// their best while r's piece stays in the first-level caches. Above it, pieces of twice b's
-// length go through Toom-4:2, which needs fewer products than two balanced halves.
+// their best while r's piece stays in the first-level caches. From there to the Toom-4:2
+// threshold, pieces of b's length go through the balanced products; above it, pieces of twice
+// b's length through Toom-4:2, which needs fewer products than two balanced halves.
 constexpr size_t kRowLimbs = kMulChunkRowLimbs;
 
 void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
   const size_t na = a.size(), nb = b.size();
-  const bool school = nb < kMulToom42Threshold;
-  const size_t step = school ? nb * std::max<size_t>(1, kRowLimbs / nb) : 2 * nb;
+  const bool school = nb < kMulKaratsubaThreshold;
+  const size_t step = school                     ? nb * std::max<size_t>(1, kRowLimbs / nb)
+                      : nb < kMulToom42Threshold ? nb
+                                                 : 2 * nb;
   auto product = [&](std::span<Limb> p, std::span<const Limb> part) {
     const bool longer = part.size() >= nb;
     if (school) {
@@ -102,7 +108,9 @@ void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
   // longest products, so every level looks at the stop flag.
   CheckStop();
   if (nb < kMulKaratsubaThreshold) {
-    if (na <= 2 * kRowLimbs) {
+    if (na == nb && MulBalanced(r.data(), a.data(), b.data(), na, false)) {
+      // the pieces of the layers above are mostly balanced, and short ones run unrolled
+    } else if (na <= 2 * kRowLimbs) {
       MulSchoolbook(r, a, b);
     } else {
       MulChunked(r, a, b, ws);
@@ -129,7 +137,7 @@ void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   assert(n >= 1 && r.size() == 2 * n);
   CheckStop();
   if (n < kSqrKaratsubaThreshold) {
-    SqrSchoolbook(r, a);
+    if (!MulBalanced(r.data(), a.data(), a.data(), n, true)) SqrSchoolbook(r, a);
   } else if (n >= kSqrNttThreshold && 2 * n <= kNttMaxProductLimbs) {
     SqrNtt(r, a);
   } else if (n >= kSqrToom4Threshold && n > 3 * ((n + 3) / 4)) {
@@ -149,6 +157,15 @@ void MulLonger(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
   const bool square = a.data() == b.data() && a.size() == b.size();
   if (a.size() < b.size()) std::swap(a, b);
   assert(!b.empty() && r.size() == a.size() + b.size());
+  // Short products take their work space on the stack: an allocation would cost as much as
+  // the layer above the basecase saves.
+  constexpr size_t kStackScratchLimbs = 1024;
+  if (ScratchLimbsFor(a.size()) <= kStackScratchLimbs) {
+    Limb stack[kStackScratchLimbs];
+    Scratch ws{std::span<Limb>(stack)};
+    square ? SqrBySize(r, a, ws) : MulBySize(r, a, b, ws);
+    return;
+  }
   Scratch ws(ScratchLimbsFor(a.size()));
   if (square) {
     SqrBySize(r, a, ws);

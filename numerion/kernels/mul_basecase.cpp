@@ -8,11 +8,24 @@ namespace {
 
 // <c2, c1, c0> += x y.
 [[gnu::always_inline]] inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
+#if defined(NUMERION_X86_64)
+  // One carry chain through the three limbs: compiled from the portable form, each carry goes
+  // through a byte register and back to the flag.
+  Limb hi;
+  asm("mulq %[y]\n\t"
+      "addq %%rax, %[c0]\n\t"
+      "adcq %%rdx, %[c1]\n\t"
+      "adcq $0, %[c2]"
+      : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(hi)
+      : [y] "rm"(y)
+      : "cc");
+#else
   const DLimb p = static_cast<DLimb>(x) * y;
   unsigned char carry = 0;
   c0 = AddCarry(c0, static_cast<Limb>(p), carry);
   c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), carry);
   c2 += carry;
+#endif
 }
 
 // r[0, 2N) := a b for a and b of N limbs each, a column at a time into a three-limb sum and
@@ -21,10 +34,10 @@ namespace {
 template <size_t N>
 inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
   Limb c0 = 0, c1 = 0, c2 = 0;
-#pragma GCC unroll 16
+#pragma GCC unroll 32
   for (size_t k = 0; k < 2 * N - 1; ++k) {
     const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
-#pragma GCC unroll 16
+#pragma GCC unroll 32
     for (size_t i = lo; i <= hi; ++i) AddProduct(a[i], b[k - i], c0, c1, c2);
     r[k] = c0;
     c0 = c1;
@@ -39,12 +52,12 @@ inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
 template <size_t N>
 inline void SqrColumns(Limb* r, const Limb* a) {
   Limb c0 = 0, c1 = 0, c2 = 0;
-#pragma GCC unroll 16
+#pragma GCC unroll 32
   for (size_t k = 0; k < 2 * N - 1; ++k) {
     const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
     const size_t end = std::min(hi + 1, (k + 1) / 2);  // the i with i < k - i
     Limb d0 = 0, d1 = 0, d2 = 0;
-#pragma GCC unroll 16
+#pragma GCC unroll 32
     for (size_t i = lo; i < end; ++i) AddProduct(a[i], a[k - i], d0, d1, d2);
     // The column's off-diagonal sum is below 2^191, so doubling it keeps three limbs.
     unsigned char carry = 0;
@@ -80,11 +93,27 @@ template void MulFixed<5>(Limb*, const Limb*, const Limb*);
 template void MulFixed<6>(Limb*, const Limb*, const Limb*);
 template void MulFixed<7>(Limb*, const Limb*, const Limb*);
 template void MulFixed<8>(Limb*, const Limb*, const Limb*);
+template void MulFixed<9>(Limb*, const Limb*, const Limb*);
+template void MulFixed<10>(Limb*, const Limb*, const Limb*);
+template void MulFixed<11>(Limb*, const Limb*, const Limb*);
+template void MulFixed<12>(Limb*, const Limb*, const Limb*);
+template void MulFixed<13>(Limb*, const Limb*, const Limb*);
+template void MulFixed<14>(Limb*, const Limb*, const Limb*);
+template void MulFixed<15>(Limb*, const Limb*, const Limb*);
+template void MulFixed<16>(Limb*, const Limb*, const Limb*);
 template void SqrFixed<3>(Limb*, const Limb*);
 template void SqrFixed<4>(Limb*, const Limb*);
 template void SqrFixed<5>(Limb*, const Limb*);
 template void SqrFixed<6>(Limb*, const Limb*);
 template void SqrFixed<7>(Limb*, const Limb*);
 template void SqrFixed<8>(Limb*, const Limb*);
+template void SqrFixed<9>(Limb*, const Limb*);
+template void SqrFixed<10>(Limb*, const Limb*);
+template void SqrFixed<11>(Limb*, const Limb*);
+template void SqrFixed<12>(Limb*, const Limb*);
+template void SqrFixed<13>(Limb*, const Limb*);
+template void SqrFixed<14>(Limb*, const Limb*);
+template void SqrFixed<15>(Limb*, const Limb*);
+template void SqrFixed<16>(Limb*, const Limb*);
 
 }  // namespace bigarith::kernels::mul_detail

@@ -37,14 +37,16 @@ namespace bigarith::kernels::mul_detail {
   const Limb x[2] = {a[0], a.size() == 2 ? a[1] : 0}, y[2] = {b[0], b.size() == 2 ? b[1] : 0};
   Limb t[4];
   Mul2By2(t, x, y);
-  for (size_t i = 0; i < r.size(); ++i) r[i] = t[i];
+  // r has at most four limbs; the bound says so to the compiler too.
+  const size_t n = r.size() < 4 ? r.size() : 4;
+  for (size_t i = 0; i < n; ++i) r[i] = t[i];
 }
 
 // Schoolbook (mul_schoolbook.cpp). Needs a.size() >= b.size() >= 1; no work space.
 void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
 void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a);
 
-// r[0, 2N) := a b, and a a, for a and b of N = 3 .. 8 limbs, a column at a time, unrolled
+// r[0, 2N) := a b, and a a, for a and b of N = 3 .. 16 limbs, a column at a time, unrolled
 // (mul_basecase.cpp); called, not inlined, so each length is one routine.
 template <size_t N>
 void MulFixed(Limb* r, const Limb* a, const Limb* b);
@@ -63,7 +65,7 @@ inline constexpr size_t kTinyLimbs = 4;
   for (size_t j = 1; j < nb; ++j) r[na + j] = AddMulRow(r + j, a, na, b[j]);
 }
 
-// Balanced products and squares of 3 to 8 limbs through MulFixed and SqrFixed; false for
+// Balanced products and squares of 3 to 16 limbs through MulFixed and SqrFixed; false for
 // other lengths.
 [[gnu::always_inline]] inline bool MulBalanced(Limb* r, const Limb* a, const Limb* b, size_t n,
                                                bool square) {
@@ -85,6 +87,30 @@ inline constexpr size_t kTinyLimbs = 4;
       return true;
     case 8:
       square ? SqrFixed<8>(r, a) : MulFixed<8>(r, a, b);
+      return true;
+    case 9:
+      square ? SqrFixed<9>(r, a) : MulFixed<9>(r, a, b);
+      return true;
+    case 10:
+      square ? SqrFixed<10>(r, a) : MulFixed<10>(r, a, b);
+      return true;
+    case 11:
+      square ? SqrFixed<11>(r, a) : MulFixed<11>(r, a, b);
+      return true;
+    case 12:
+      square ? SqrFixed<12>(r, a) : MulFixed<12>(r, a, b);
+      return true;
+    case 13:
+      square ? SqrFixed<13>(r, a) : MulFixed<13>(r, a, b);
+      return true;
+    case 14:
+      square ? SqrFixed<14>(r, a) : MulFixed<14>(r, a, b);
+      return true;
+    case 15:
+      square ? SqrFixed<15>(r, a) : MulFixed<15>(r, a, b);
+      return true;
+    case 16:
+      square ? SqrFixed<16>(r, a) : MulFixed<16>(r, a, b);
       return true;
     default:
       return false;

@@ -15,6 +15,8 @@ namespace bigarith::kernels::mul_detail {
 class Scratch {
  public:
   explicit Scratch(size_t reserve) : reserve_(reserve) {}
+  // The first block is `first`, the caller's (on its stack, say), and requests beyond it spill.
+  explicit Scratch(std::span<Limb> first) : reserve_(first.size()), base_(first.data()) {}
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
 
@@ -30,6 +32,7 @@ class Scratch {
 
  private:
   size_t reserve_;
+  Limb* base_ = nullptr;  // the first block: block_'s, or the caller's
   std::unique_ptr<Limb[]> block_;
   size_t used_ = 0;
   std::vector<std::unique_ptr<Limb[]>> spills_;

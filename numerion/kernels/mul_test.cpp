@@ -119,8 +119,9 @@ TEST(Mul, BalancedAndUnbalancedAroundThresholds) {
   }
 }
 
-// Long factors by short ones: the schoolbook in pieces of long rows, and pieces of twice the
-// short length through Toom-4:2, with a short last piece on either side of the short length.
+// Long factors by short ones: the schoolbook in pieces of long rows, balanced pieces of the short
+// length, and pieces of twice it through Toom-4:2, with a short last piece on either side of the
+// short length (and under half of it).
 TEST(Mul, LongByShortInPieces) {
   Source src;
   const size_t t42 = k::kMulToom42Threshold, tk = k::kMulKaratsubaThreshold;
@@ -128,7 +129,8 @@ TEST(Mul, LongByShortInPieces) {
       {2049, 1},          {2049, tk - 1},         {5000, tk - 1},
       {3001, tk},         {3001, t42 - 1},        {3001, t42},
       {7 * t42 + 5, t42}, {9 * t42 - 3, t42 + 1}, {2 * t42 + t42 / 2, t42},
-      {4099, 3 * t42}};
+      {4099, 3 * t42},    {10 * tk + 5, tk},      {7 * (t42 - 1) + 3, t42 - 1},
+      {6 * 40 + 1, 40}};
   for (auto [na, nb] : shapes) {
     for (Pattern p : kPatterns) {
       const Limbs a = src.Make(na, p), b = src.Make(nb, p);

@@ -24,7 +24,7 @@ void MulRowsMulx(std::span<Limb> r, std::span<const Limb> a, std::span<const Lim
 }
 
 void SqrRowsMulx(std::span<Limb> r, std::span<const Limb> a) {
-  const size_t n = a.size();
+  [[maybe_unused]] const size_t n = a.size();  // read only by the checks and the assembler path
   assert(n >= 1 && r.size() == 2 * n);
 #if defined(NUMERION_X86_64)
   if (n >= 2 && mul1_detail::HaveMulx()) {

@@ -10,7 +10,7 @@ namespace bigarith::kernels {
 
 // --- Products (mul.cpp, mul_basecase.cpp, mul_schoolbook.cpp). The smaller operand's length
 // decides.
-inline constexpr size_t kMulKaratsubaThreshold = 40;
+inline constexpr size_t kMulKaratsubaThreshold = 17;
 inline constexpr size_t kMulToom3Threshold = 300;
 inline constexpr size_t kMulToom4Threshold = 400;
 // Products of about twice b's length by b (a up to 5/2 times as long), and the pieces a much
@@ -33,9 +33,9 @@ inline constexpr size_t kMulRoutineMin = 4;
 inline constexpr size_t kMulRoutineMax = 256;
 
 // --- Squares.
-inline constexpr size_t kSqrKaratsubaThreshold = 88;
+inline constexpr size_t kSqrKaratsubaThreshold = 17;
 inline constexpr size_t kSqrToom3Threshold = 256;
-inline constexpr size_t kSqrToom4Threshold = 512;
+inline constexpr size_t kSqrToom4Threshold = 400;
 inline constexpr size_t kSqrNttThreshold = 1024;
 
 // Longest product the transform takes (its buffers are a few limbs per limb of product); longer
@@ -83,8 +83,8 @@ inline constexpr size_t kHgcdThreshold = 300;
 // one; below kMulRowsBelow and kSqrRowsBelow the row routines beat the subquadratic products.
 inline constexpr size_t kRedcProductsThreshold = 448;
 inline constexpr size_t kRedcWrapThreshold = 256;
-inline constexpr size_t kMulRowsBelow = 64;
-inline constexpr size_t kSqrRowsBelow = 112;
+inline constexpr size_t kMulRowsBelow = 17;
+inline constexpr size_t kSqrRowsBelow = 17;
 
 // --- Threads (thread_pool.cpp): sizes from which the kernels hand work to the pool's threads
 // when it has more than one (bench/speed_table and its --curve on a 15-core machine).
