@@ -22,7 +22,7 @@ void SetSmall(BigNum& num, uint8_t value) {
 }  // namespace
 
 int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
-  try {
+  return bigarith::StatusOf([&]() -> int32_t {
     // Trimming changes nothing when the top byte is in use (the usual case): no call then.
     if (A.Size > 1 && A.Digits[A.Size - 1] == 0) BigTrim(A);
     if (B.Size > 1 && B.Digits[B.Size - 1] == 0) BigTrim(B);
@@ -73,11 +73,5 @@ int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
     bigarith::StoreValue(q.data(), kernels::NormLength(q), Q);
     bigarith::StoreValue(r.data(), kernels::NormLength(r), R);
     return kStatusSuccess;
-  } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
-  } catch (const std::length_error&) {
-    return kStatusNoMemory;
-  } catch (const bigarith::kernels::Stopped&) {
-    return kStatusStopped;
-  }
+  });
 }

@@ -3,10 +3,13 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "numerion/BigArith.h"
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/stop.h"
 
 namespace bigarith {
 
@@ -147,6 +150,21 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
     }
   }
   StoreBytes(std::span(limbs, n), bytes, num);
+}
+
+// Runs the body of a record procedure, turning memory that cannot be had and a stop request into
+// their statuses.
+template <class Body>
+int32_t StatusOf(Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return kStatusNoMemory;
+  } catch (const std::length_error&) {
+    return kStatusNoMemory;
+  } catch (const kernels::Stopped&) {
+    return kStatusStopped;
+  }
 }
 
 }  // namespace bigarith

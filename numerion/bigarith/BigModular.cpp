@@ -47,7 +47,7 @@ std::vector<Limb> Reduced(std::span<const Limb> a, std::span<const Limb> m) {
 }  // namespace
 
 int32_t BigPowMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
-  try {
+  return bigarith::StatusOf([&]() -> int32_t {
     SetSmall(D, 0);
     // The reduction of A by M normalizes both in place.
     BigTrim(A);
@@ -64,17 +64,11 @@ int32_t BigPowMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     kernels::PowMod(result, base, exponent, m);
     bigarith::StoreNormalized(result, D);
     return kStatusSuccess;
-  } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
-  } catch (const std::length_error&) {
-    return kStatusNoMemory;
-  } catch (const bigarith::kernels::Stopped&) {
-    return kStatusStopped;
-  }
+  });
 }
 
 int32_t BigModInverse(BigNum& A, BigNum& M, BigNum& X) {
-  try {
+  return bigarith::StatusOf([&]() -> int32_t {
     SetSmall(X, 1);
     const std::vector<Limb> a = ValueLimbs(A);
     if (IsOneValue(a)) return kStatusSuccess;  // the inverse of 1 is 1 for every M, zero included
@@ -85,17 +79,11 @@ int32_t BigModInverse(BigNum& A, BigNum& M, BigNum& X) {
     if (!kernels::ModInverse(x, a, m)) return kStatusNoInverse;
     bigarith::StoreNormalized(x, X);
     return kStatusSuccess;
-  } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
-  } catch (const std::length_error&) {
-    return kStatusNoMemory;
-  } catch (const bigarith::kernels::Stopped&) {
-    return kStatusStopped;
-  }
+  });
 }
 
 int32_t BigSubMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
-  try {
+  return bigarith::StatusOf([&]() -> int32_t {
     if (BigIsZero(M)) return kStatusZeroModulus;
     BigNum difference = BigAbsDiff(A, B);
     BigNum q;
@@ -112,17 +100,11 @@ int32_t BigSubMod(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
       BigSub(M, r, D);
     }
     return kStatusSuccess;
-  } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
-  } catch (const std::length_error&) {
-    return kStatusNoMemory;
-  } catch (const bigarith::kernels::Stopped&) {
-    return kStatusStopped;
-  }
+  });
 }
 
 int32_t BigDivModular(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
-  try {
+  return bigarith::StatusOf([&]() -> int32_t {
     BigNum inverse;
     int32_t status = BigModInverse(B, M, inverse);
     if (status != kStatusSuccess) return status;
@@ -132,11 +114,5 @@ int32_t BigDivModular(BigNum& A, BigNum& B, BigNum& M, BigNum& D) {
     BigNum q;
     status = BigDivMod(product, M, q, D);
     return status;
-  } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
-  } catch (const std::length_error&) {
-    return kStatusNoMemory;
-  } catch (const bigarith::kernels::Stopped&) {
-    return kStatusStopped;
-  }
+  });
 }

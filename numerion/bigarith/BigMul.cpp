@@ -142,7 +142,7 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
 }
 
 int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
-  try {
+  return bigarith::StatusOf([&]() -> int32_t {
     std::vector<Limb> a = LoadLimbs(A);
     a.resize(kernels::NormLength(a));
     const std::vector<Limb> exponent = LoadLimbs(B);
@@ -224,11 +224,5 @@ int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
     }
     P.Size = static_cast<int32_t>(bytes);
     return kStatusSuccess;
-  } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
-  } catch (const std::length_error&) {
-    return kStatusNoMemory;
-  } catch (const bigarith::kernels::Stopped&) {
-    return kStatusStopped;
-  }
+  });
 }

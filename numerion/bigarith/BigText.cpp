@@ -37,7 +37,7 @@ size_t DigitPrefix(std::string_view text) {
 }  // namespace
 
 int32_t BigFromDecimal(std::string_view text, BigNum& num) {
-  try {
+  return bigarith::StatusOf([&]() -> int32_t {
     namespace k = bigarith::kernels;
     const size_t good = DigitPrefix(text);
     const auto digits = text.substr(0, good);
@@ -55,13 +55,7 @@ int32_t BigFromDecimal(std::string_view text, BigNum& num) {
                                   : k::FromDecimal(digits),
                               num);
     return status;
-  } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
-  } catch (const std::length_error&) {
-    return kStatusNoMemory;
-  } catch (const bigarith::kernels::Stopped&) {
-    return kStatusStopped;
-  }
+  });
 }
 
 std::string BigToByteString(const BigNum& num) {
