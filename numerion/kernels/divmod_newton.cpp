@@ -51,7 +51,7 @@ void ReciprocalErrorWrapped(std::span<Limb> e, std::span<Limb> xh, std::span<con
     LowOfProduct(low, d, xh);
     if (h < split.low) {
       const std::span<Limb> up = std::span(low).subspan(h);
-      AddN(up, up, d.first(std::min(n, up.size())));
+      AddNLong(up, up, d.first(std::min(n, up.size())));
     }
     NegateFolded(low);
     Add1(low, 1);
@@ -75,10 +75,10 @@ void ReciprocalErrorWrapped(std::span<Limb> e, std::span<Limb> xh, std::span<con
     if (Compare(magnitude, d) < 0) {
       // e = d - magnitude.
       std::fill(e.begin(), e.end(), Limb{0});
-      SubN(e.first(n), d, magnitude.first(n));
+      SubNLong(e.first(n), d, magnitude.first(n));
       return;
     }
-    SubN(magnitude, magnitude, d);
+    SubNLong(magnitude, magnitude, d);
   }
 }
 
@@ -105,13 +105,13 @@ void Reciprocal(std::span<Limb> x, std::span<const Limb> d, size_t base, size_t 
     ReciprocalErrorWrapped(tn, xh, d);
   } else {
     Mul(tn, d, xh);
-    t[n + h] = AddN(tn.subspan(h), tn.subspan(h), d);
+    t[n + h] = AddNLong(tn.subspan(h), tn.subspan(h), d);
     while (t[n + h] != 0) {
       [[maybe_unused]] const Limb borrow = Sub1(xh, 1);
       assert(borrow == 0);
-      t[n + h] -= SubN(tn, tn, d);
+      t[n + h] -= SubNLong(tn, tn, d);
     }
-    for (auto& limb : tn) limb = ~limb;
+    NegateFolded(tn);
     Add1(tn, 1);
   }
   const std::span<const Limb> tm = tn.subspan(l, NormLength(tn.subspan(l)));
@@ -121,12 +121,12 @@ void Reciprocal(std::span<Limb> x, std::span<const Limb> d, size_t base, size_t 
   if (tm.empty()) return;
   std::vector<Limb> u(tm.size() + h + 1, 0);
   Mul(std::span(u).first(tm.size() + h), tm, xh);
-  AddN(std::span(u).subspan(h), std::span(u).subspan(h), tm);
+  AddNLong(std::span(u).subspan(h), std::span(u).subspan(h), tm);
   const std::span<const Limb> low = std::span(u).subspan(2 * h - l);
   [[maybe_unused]] const size_t used = NormLength(low);
   assert(used <= n);
   const std::span<const Limb> add = low.first(std::min(low.size(), n));
-  [[maybe_unused]] const Limb carry = AddN(x, x, add);
+  [[maybe_unused]] const Limb carry = AddNLong(x, x, add);
   assert(carry == 0);
 }
 
@@ -144,7 +144,7 @@ void SubProductWrapped(std::span<Limb> w, std::span<const Limb> d, std::span<con
   std::vector<Limb> low(split.low);
   if (split.low != 0) {
     LowOfProduct(low, d, q);
-    SubN(low, w.first(split.low), low);
+    SubNLong(low, w.first(split.low), low);
   }
   if (w.size() >= split.n + split.low) {
     FromResidues(w, residue, low);
@@ -168,7 +168,7 @@ void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
   const std::span<const Limb> top = w.subspan(n, kq);
   const std::span<Limb> p = tp.first(k + kq);
   Mul(p, x, top);
-  Limb carry = AddN(q, top, p.subspan(k, kq));
+  Limb carry = AddNLong(q, top, p.subspan(k, kq));
   if (k < n && Sub1(q, 2) != 0) {
     if (carry != 0) {
       carry = 0;
@@ -185,12 +185,12 @@ void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
   } else {
     const std::span<Limb> pd = tp.first(n + kq);
     Mul(pd, d, q);
-    [[maybe_unused]] const Limb borrow = SubN(w, w, pd);
+    [[maybe_unused]] const Limb borrow = SubNLong(w, w, pd);
     assert(borrow == 0);
   }
   [[maybe_unused]] int fixes = 0;
   while (Compare(w, d) >= 0) {
-    SubN(w, w, d);
+    SubNLong(w, w, d);
     carry = Add1(q, 1);
     assert(carry == 0 && ++fixes <= (k < n ? 6 : 4));
   }

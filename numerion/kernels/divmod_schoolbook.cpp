@@ -4,6 +4,7 @@
 #include "numerion/kernels/div1.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
+#include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/limb_buffer.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/shift.h"
@@ -90,11 +91,11 @@ void DivModScaled(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> a,
   LimbBuffer<64> work(n + a.size() + 1);
   const std::span<Limb> vn = work.Take(n);
   const std::span<Limb> un = work.Take(a.size() + 1);
-  LShift(vn, b, s);
-  un[a.size()] = LShift(un.first(a.size()), a, s);
+  LShiftLong(vn, b, s);
+  un[a.size()] = LShiftLong(un.first(a.size()), a, s);
   [[maybe_unused]] const Limb qh = divide(q, un, vn);
   assert(qh == 0);
-  RShift(r, un.first(n), s);
+  RShiftLong(r, un.first(n), s);
 }
 
 }  // namespace div_detail

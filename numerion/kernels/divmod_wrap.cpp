@@ -1,12 +1,18 @@
 #include "numerion/kernels/divmod_wrap.h"
 
 #include <algorithm>
+#include <cassert>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/thread_pool.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels::div_detail {
 
@@ -23,7 +29,88 @@ bool AllOnes(std::span<const Limb> x) {
   return std::all_of(x.begin(), x.end(), [](Limb v) { return v == ~Limb{0}; });
 }
 
+// The part of b within i .. j, empty above its end.
+std::span<const Limb> Piece(std::span<const Limb> b, size_t i, size_t j) {
+  return i >= b.size() ? b.first(0) : b.subspan(i, std::min(j, b.size()) - i);
+}
+
+bool Threaded(size_t n) {
+  return n >= kDivPassThreadedLimbs && threads::Count() > 1;
+}
+
+// The pieces ParallelRanges cuts 0 .. n into, each with its carry out of a pass run from 0.
+// The carries then ripple from the bottom, each one into the piece above it, in order.
+template <typename Pass, typename Ripple>
+Limb RippleRanges(size_t n, const Pass& pass, const Ripple& ripple) {
+  std::vector<std::pair<size_t, size_t>> pieces;
+  std::vector<Limb> carries;
+  std::mutex lock;
+  threads::ParallelRanges(n, kDivPassGrainLimbs, [&](size_t begin, size_t end) {
+    const Limb c = pass(begin, end);
+    const std::lock_guard<std::mutex> hold(lock);
+    pieces.emplace_back(begin, end);
+    carries.push_back(c);
+  });
+  std::vector<size_t> order(pieces.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t x, size_t y) { return pieces[x].first < pieces[y].first; });
+  // A piece that carried out from 0 cannot carry again when one comes in, so carries stay 0 or 1.
+  Limb carry = 0;
+  for (size_t i : order) {
+    const Limb in = carry;
+    carry = carries[i];
+    if (in != 0) carry += ripple(pieces[i].first, pieces[i].second);
+  }
+  return carry;
+}
+
 }  // namespace
+
+Limb AddNLong(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const size_t n = r.size();
+  if (!Threaded(n)) return AddN(r, a, b);
+  return RippleRanges(
+      n,
+      [&](size_t i, size_t j) {
+        return AddN(r.subspan(i, j - i), a.subspan(i, j - i), Piece(b, i, j));
+      },
+      [&](size_t i, size_t j) { return Add1(r.subspan(i, j - i), 1); });
+}
+
+Limb SubNLong(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const size_t n = r.size();
+  if (!Threaded(n)) return SubN(r, a, b);
+  return RippleRanges(
+      n,
+      [&](size_t i, size_t j) {
+        return SubN(r.subspan(i, j - i), a.subspan(i, j - i), Piece(b, i, j));
+      },
+      [&](size_t i, size_t j) { return Sub1(r.subspan(i, j - i), 1); });
+}
+
+Limb LShiftLong(std::span<Limb> r, std::span<const Limb> a, int s) {
+  const size_t n = a.size();
+  if (!Threaded(n) || s == 0) return LShift(r, a, s);
+  assert(r.data() + n <= a.data() || a.data() + n <= r.data());
+  // Each piece takes the bits shifted out of the limb below it.
+  threads::ParallelRanges(n, kDivPassGrainLimbs, [&](size_t i, size_t j) {
+    LShift(r.subspan(i, j - i), a.subspan(i, j - i), s);
+    if (i != 0) r[i] |= a[i - 1] >> (kLimbBits - s);
+  });
+  return a[n - 1] >> (kLimbBits - s);
+}
+
+Limb RShiftLong(std::span<Limb> r, std::span<const Limb> a, int s) {
+  const size_t n = a.size();
+  if (!Threaded(n) || s == 0) return RShift(r, a, s);
+  assert(r.data() + n <= a.data() || a.data() + n <= r.data());
+  threads::ParallelRanges(n, kDivPassGrainLimbs, [&](size_t i, size_t j) {
+    RShift(r.subspan(i, j - i), a.subspan(i, j - i), s);
+    if (j != n) r[j - 1] |= a[j] << (kLimbBits - s);
+  });
+  return a[0] << (kLimbBits - s);
+}
 
 WrapSplit ChooseWrapSplit(size_t m) {
   const size_t whole = mul_detail::NttWrapLength(m);
@@ -50,7 +137,7 @@ void AddFolded(std::span<Limb> acc, std::span<const Limb> x, size_t shift) {
   for (size_t i = 0; i < x.size();) {
     const size_t len = std::min(n - at, x.size() - i);
     const std::span<Limb> dst = acc.subspan(at, len);
-    Limb c = AddN(dst, dst, x.subspan(i, len));
+    Limb c = AddNLong(dst, dst, x.subspan(i, len));
     if (at + len < n) c = Add1(acc.subspan(at + len), c);
     carry += c;
     i += len;
@@ -61,7 +148,13 @@ void AddFolded(std::span<Limb> acc, std::span<const Limb> x, size_t shift) {
 }
 
 void NegateFolded(std::span<Limb> acc) {
-  for (Limb& v : acc) v = ~v;
+  if (!Threaded(acc.size())) {
+    for (Limb& v : acc) v = ~v;
+    return;
+  }
+  threads::ParallelRanges(acc.size(), kDivPassGrainLimbs, [&](size_t i, size_t j) {
+    for (Limb& v : acc.subspan(i, j - i)) v = ~v;
+  });
 }
 
 void MulFolded(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
@@ -96,7 +189,7 @@ void FromResidues(std::span<Limb> v, std::span<const Limb> residue, std::span<co
   if (wrapped) Sub1(h, 1);
   assert(h[l - 1] == 0);
   // g = R - h, or R - h + B^N - 1 (R <= h then), which is R - h - 1 modulo B^N.
-  SubN(r, r, h);
+  SubNLong(r, r, h);
   if (wrapped) Sub1(r, 1);
   std::copy_n(h.begin(), l - 1, v.begin() + static_cast<std::ptrdiff_t>(n));
 }

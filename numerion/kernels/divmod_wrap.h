@@ -33,4 +33,11 @@ void MulFolded(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
 // (at least N limbs) := residue as a value below B^N - 1.
 void FromResidues(std::span<Limb> v, std::span<const Limb> residue, std::span<const Limb> low);
 
+// AddN, SubN, LShift and RShift with the same results, on the pool's threads from
+// kDivPassThreadedLimbs limbs on. The shifts need r and a apart (or r == a for none).
+Limb AddNLong(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+Limb SubNLong(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+Limb LShiftLong(std::span<Limb> r, std::span<const Limb> a, int s);
+Limb RShiftLong(std::span<Limb> r, std::span<const Limb> a, int s);
+
 }  // namespace bigarith::kernels::div_detail

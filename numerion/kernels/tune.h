@@ -94,6 +94,11 @@ inline constexpr size_t kNttThreadedLimbs = size_t{1} << 15;
 // Decimal output and input: halves of at least this many limbs are converted side by side.
 inline constexpr size_t kRadixThreadedLimbs = size_t{1} << 13;
 
+// Linear passes of the long division (sums, differences, shifts): operands of at least this
+// many limbs are cut into pieces of at least kDivPassGrainLimbs, one per thread.
+inline constexpr size_t kDivPassThreadedLimbs = size_t{1} << 15;
+inline constexpr size_t kDivPassGrainLimbs = size_t{1} << 13;
+
 // The primality test's trials run side by side from this length of the operand on.
 inline constexpr size_t kPrimeThreadedLimbs = 16;
 
