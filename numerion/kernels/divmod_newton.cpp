@@ -11,6 +11,7 @@
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/thread_pool.h"
 #include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels::div_detail {
@@ -23,7 +24,8 @@ void LowOfProduct(std::span<Limb> low, std::span<const Limb> a, std::span<const 
   const size_t l = low.size();
   const std::span<const Limb> al = a.first(std::min(a.size(), l)),
                               bl = b.first(std::min(b.size(), l));
-  std::vector<Limb> p(al.size() + bl.size());
+  const WorkLimbs work(al.size() + bl.size());
+  const std::span<Limb> p = work.Span();
   Mul(p, al, bl);
   std::fill(low.begin(), low.end(), Limb{0});
   std::copy_n(p.begin(), std::min(p.size(), l), low.begin());
@@ -37,24 +39,34 @@ void ReciprocalErrorWrapped(std::span<Limb> e, std::span<Limb> xh, std::span<con
   const size_t n = d.size(), h = xh.size();
   const WrapSplit split = ChooseWrapSplit(n + 2);
   assert(e.size() == n + h);
-  std::vector<Limb> residue(split.n, 0), term(split.n);
-  const Limb one = 1;
-  AddFolded(residue, std::span(&one, 1), n + h);
-  AddFolded(residue, std::span(&one, 1), n + 1);
-  MulFolded(term, d, xh);
-  AddFolded(term, d, h);
-  NegateFolded(term);
-  AddFolded(residue, term);
-  std::vector<Limb> low(split.low), f(n + 2 + split.n);
-  if (split.low != 0) {
-    // -(d xh + d B^h) = ~(d xh + d B^h) + 1 modulo B^L.
-    LowOfProduct(low, d, xh);
-    if (h < split.low) {
-      const std::span<Limb> up = std::span(low).subspan(h);
-      AddNLong(up, up, d.first(std::min(n, up.size())));
-    }
-    NegateFolded(low);
-    Add1(low, 1);
+  std::vector<Limb> residue(split.n, 0);
+  const WorkLimbs term_work(split.n);
+  const std::span<Limb> term = term_work.Span();
+  const WorkLimbs low_work(split.low), f_work(n + 2 + split.n);
+  const std::span<Limb> low = low_work.Span(), f = f_work.Span();
+  // The two residues are independent: the short product beside the long one.
+  const auto wrapped = [&] {
+    const Limb one = 1;
+    AddFolded(residue, std::span(&one, 1), n + h);
+    AddFolded(residue, std::span(&one, 1), n + 1);
+    MulFolded(term, d, xh);
+    AddFolded(term, d, h);
+    NegateFolded(term);
+    AddFolded(residue, term);
+  };
+  if (split.low == 0) {
+    wrapped();
+  } else {
+    threads::Both(wrapped, [&] {
+      // -(d xh + d B^h) = ~(d xh + d B^h) + 1 modulo B^L.
+      LowOfProduct(low, d, xh);
+      if (h < split.low) {
+        const std::span<Limb> up = std::span(low).subspan(h);
+        AddNLong(up, up, d.first(std::min(n, up.size())));
+      }
+      NegateFolded(low);
+      Add1(low, 1);
+    });
   }
   FromResidues(f, residue, low);
   assert(NormLength(f) <= n + 2);
@@ -99,8 +111,9 @@ void Reciprocal(std::span<Limb> x, std::span<const Limb> d, size_t base, size_t 
   Reciprocal(xh, d.subspan(l, h), base, wrap_from);
   // t := d * (B^h + xh), brought below B^(n+h), then t := B^(n+h) - t, the error of the top
   // half, which is not zero since t was not.
-  std::vector<Limb> t(n + h + 1, 0);
-  const std::span<Limb> tn = std::span(t).first(n + h);
+  const WorkLimbs t_work(n + h + 1);
+  const std::span<Limb> t = t_work.Span(), tn = t.first(n + h);
+  t[n + h] = 0;
   if (h >= wrap_from) {
     ReciprocalErrorWrapped(tn, xh, d);
   } else {
@@ -119,10 +132,12 @@ void Reciprocal(std::span<Limb> x, std::span<const Limb> d, size_t base, size_t 
   // The low limbs of x: the top of tm * (B^h + xh), below B^l in all.
   std::fill(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(l), 0);
   if (tm.empty()) return;
-  std::vector<Limb> u(tm.size() + h + 1, 0);
-  Mul(std::span(u).first(tm.size() + h), tm, xh);
-  AddNLong(std::span(u).subspan(h), std::span(u).subspan(h), tm);
-  const std::span<const Limb> low = std::span(u).subspan(2 * h - l);
+  const WorkLimbs u_work(tm.size() + h + 1);
+  const std::span<Limb> u = u_work.Span();
+  u[tm.size() + h] = 0;
+  Mul(u.first(tm.size() + h), tm, xh);
+  AddNLong(u.subspan(h), u.subspan(h), tm);
+  const std::span<const Limb> low = u.subspan(2 * h - l);
   [[maybe_unused]] const size_t used = NormLength(low);
   assert(used <= n);
   const std::span<const Limb> add = low.first(std::min(low.size(), n));
@@ -136,20 +151,31 @@ void SubProductWrapped(std::span<Limb> w, std::span<const Limb> d, std::span<con
   const size_t n = d.size();
   assert(w.size() >= n + 1);
   const WrapSplit split = ChooseWrapSplit(n + 1);
-  std::vector<Limb> residue(split.n, 0), product(split.n);
-  AddFolded(residue, w);
-  MulFolded(product, d, q);
-  NegateFolded(product);
-  AddFolded(residue, product);
-  std::vector<Limb> low(split.low);
-  if (split.low != 0) {
-    LowOfProduct(low, d, q);
-    SubNLong(low, w.first(split.low), low);
+  std::vector<Limb> residue(split.n, 0);
+  const WorkLimbs product_work(split.n);
+  const std::span<Limb> product = product_work.Span();
+  const WorkLimbs low_work(split.low);
+  const std::span<Limb> low = low_work.Span();
+  // Both residues only read w, and the short product runs beside the long one.
+  const auto wrapped = [&] {
+    AddFolded(residue, w);
+    MulFolded(product, d, q);
+    NegateFolded(product);
+    AddFolded(residue, product);
+  };
+  if (split.low == 0) {
+    wrapped();
+  } else {
+    threads::Both(wrapped, [&] {
+      LowOfProduct(low, d, q);
+      SubNLong(low, w.first(split.low), low);
+    });
   }
   if (w.size() >= split.n + split.low) {
     FromResidues(w, residue, low);
   } else {
-    std::vector<Limb> r(split.n + split.low);
+    const WorkLimbs r_work(split.n + split.low);
+    const std::span<Limb> r = r_work.Span();
     FromResidues(r, residue, low);
     std::copy_n(r.begin(), w.size(), w.begin());
   }
@@ -227,13 +253,13 @@ Limb DivNewtonNormWith(std::span<Limb> q, std::span<Limb> a, std::span<const Lim
     qh = 1;
   }
   if (m == 0) return qh;
-  std::vector<Limb> tp(2 * n);
+  const WorkLimbs tp(2 * n);
   // Blocks of at most kx limbs of quotient from the top, the odd-sized one first.
   size_t k = m % kx;
   if (k == 0) k = kx;
   for (size_t j = m - k;; j -= kx) {
     CheckStop();
-    DivBlock(q.subspan(j, k), a.subspan(j, n + k), d, x, tp);
+    DivBlock(q.subspan(j, k), a.subspan(j, n + k), d, x, tp.Span());
     if (j == 0) break;
     k = kx;
   }

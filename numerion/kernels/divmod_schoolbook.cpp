@@ -1,4 +1,5 @@
 #include <bit>
+#include <memory>
 
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/div1.h"
@@ -88,9 +89,19 @@ void DivModScaled(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> a,
   // Scaling both by 2^s leaves the quotient as it is and scales the remainder; the extra top
   // limb keeps the scaled dividend's quotient within q.
   const int s = std::countl_zero(b[n - 1]);
-  LimbBuffer<64> work(n + a.size() + 1);
-  const std::span<Limb> vn = work.Take(n);
-  const std::span<Limb> un = work.Take(a.size() + 1);
+  // Long operands in work limbs not filled first: the shifts write all of them.
+  const size_t total = n + a.size() + 1;
+  LimbBuffer<64> work(total <= 64 ? total : 0);
+  std::unique_ptr<WorkLimbs> long_work;
+  std::span<Limb> all;
+  if (total <= 64) {
+    all = work.Take(total);
+  } else {
+    long_work = std::make_unique<WorkLimbs>(total);
+    all = long_work->Span();
+  }
+  const std::span<Limb> vn = all.first(n);
+  const std::span<Limb> un = all.subspan(n, a.size() + 1);
   LShiftLong(vn, b, s);
   un[a.size()] = LShiftLong(un.first(a.size()), a, s);
   [[maybe_unused]] const Limb qh = divide(q, un, vn);

@@ -176,8 +176,12 @@ void MulFolded(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
 void FromResidues(std::span<Limb> v, std::span<const Limb> residue, std::span<const Limb> low) {
   const size_t n = residue.size(), l = low.size();
   assert(l < n && v.size() >= n + (l == 0 ? 0 : l - 1));
-  std::fill(v.begin(), v.end(), Limb{0});
-  if (!AllOnes(residue)) std::copy(residue.begin(), residue.end(), v.begin());
+  if (AllOnes(residue)) {
+    std::fill(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n), Limb{0});
+  } else {
+    std::copy(residue.begin(), residue.end(), v.begin());
+  }
+  std::fill(v.begin() + static_cast<std::ptrdiff_t>(n), v.end(), Limb{0});
   if (l == 0) return;
   // v = h B^N + g with h < B^(L-1) and g < B^N, so the residue R is g + h or g + h - (B^N - 1);
   // either way h comes from R - low modulo B^L, one less in the second case, which is the one

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <span>
 
 #include "numerion/kernels/limb.h"
@@ -32,6 +33,18 @@ void MulFolded(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
 // and low (L < N limbs), with zeros above it up to v.size() >= N + L - 1. With low empty, v
 // (at least N limbs) := residue as a value below B^N - 1.
 void FromResidues(std::span<Limb> v, std::span<const Limb> residue, std::span<const Limb> low);
+
+// Work limbs written before they are read, so not filled first: the fill is a pass of its own
+// over memory the products are about to write.
+class WorkLimbs {
+ public:
+  explicit WorkLimbs(size_t n) : limbs_(std::make_unique_for_overwrite<Limb[]>(n)), n_(n) {}
+  std::span<Limb> Span() const { return {limbs_.get(), n_}; }
+
+ private:
+  std::unique_ptr<Limb[]> limbs_;
+  size_t n_;
+};
 
 // AddN, SubN, LShift and RShift with the same results, on the pool's threads from
 // kDivPassThreadedLimbs limbs on. The shifts need r and a apart (or r == a for none).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "numerion/kernels/divmod.h"
+#include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/radix_split.h"
@@ -216,6 +217,69 @@ TEST(ThreadedProducts, Division) {
     k::DivMod(q, r, a, b);
     EXPECT_EQ(q, wq) << count;
     EXPECT_EQ(r, wr) << count;
+  }
+}
+
+// The division's linear passes cut into pieces: carries and borrows that run through every
+// piece (all ones plus one, zero minus one), a shorter second operand, shifts across the cuts.
+TEST(ThreadedDivisionPasses, AroundTheThreshold) {
+  namespace dd = bigarith::kernels::div_detail;
+  std::mt19937_64 rng(34);
+  const size_t t = k::kDivPassThreadedLimbs;
+  for (size_t n : {t - 1, t, t + 1, 3 * t + 5}) {
+    struct Case {
+      const char* what;
+      Limbs a, b;
+    };
+    Limbs zero(n, 0), one(1, 1);
+    const Case cases[] = {
+        {"random", Random(n, rng), Random(n, rng)},
+        {"ripple", Random(n, rng, true), one},
+        {"borrow", zero, one},
+        {"shorter", Random(n, rng), Random(n / 3 + 7, rng)},
+    };
+    for (const Case& c : cases) {
+      const auto ma = static_cast<mp_size_t>(c.a.size()), mb = static_cast<mp_size_t>(c.b.size());
+      Limbs sum(n), diff(n), left(n), right(n);
+      const k::Limb carry = mpn_add(M(sum), M(c.a), ma, M(c.b), mb);
+      const k::Limb borrow = mpn_sub(M(diff), M(c.a), ma, M(c.b), mb);
+      const k::Limb out_left = mpn_lshift(M(left), M(c.a), ma, 13);
+      const k::Limb out_right = mpn_rshift(M(right), M(c.a), ma, 51);
+      for (size_t count : kCounts) {
+        const Threads th(count);
+        Limbs r(n), in_place = c.a;
+        EXPECT_EQ(dd::AddNLong(r, c.a, c.b), carry) << c.what << " " << n << ", " << count;
+        EXPECT_EQ(r, sum) << c.what << " " << n << ", " << count;
+        EXPECT_EQ(dd::SubNLong(in_place, in_place, c.b), borrow) << c.what << " " << n;
+        EXPECT_EQ(in_place, diff) << c.what << " " << n << ", " << count;
+        EXPECT_EQ(dd::LShiftLong(r, c.a, 13), out_left) << c.what << " " << n;
+        EXPECT_EQ(r, left) << c.what << " " << n << ", " << count;
+        EXPECT_EQ(dd::RShiftLong(r, c.a, 51), out_right) << c.what << " " << n;
+        EXPECT_EQ(r, right) << c.what << " " << n << ", " << count;
+      }
+    }
+  }
+}
+
+// Divisions whose scaling, blocks and residues run those passes just below and from the
+// threshold, on random operands and on all ones (the longest carries and most corrections).
+TEST(ThreadedProducts, DivisionAroundThePassThreshold) {
+  std::mt19937_64 rng(35);
+  const size_t t = k::kDivPassThreadedLimbs;
+  for (size_t nb : {t / 2 - 1, t / 2 + 1, t - 1, t + 3}) {
+    for (bool ones : {false, true}) {
+      const Limbs a = Random(2 * nb + 1, rng, ones), b = Random(nb, rng, ones);
+      Limbs wq(a.size() - b.size() + 1), wr(b.size());
+      mpn_tdiv_qr(M(wq), M(wr), 0, M(a), static_cast<mp_size_t>(a.size()), M(b),
+                  static_cast<mp_size_t>(b.size()));
+      for (size_t count : {1, 3, 16}) {
+        const Threads th(count);
+        Limbs q(wq.size()), r(wr.size());
+        k::DivMod(q, r, a, b);
+        EXPECT_EQ(q, wq) << nb << (ones ? " ones, " : ", ") << count;
+        EXPECT_EQ(r, wr) << nb << (ones ? " ones, " : ", ") << count;
+      }
+    }
   }
 }
 
