@@ -25,13 +25,26 @@ int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
   const size_t nl = kernels::LimbsForBytes(n);
   if (nl <= kStackLimbs) {
     // One spare limb so the byte that a carry out of the top lands in always exists.
-    Limb sum[kStackLimbs + 1], addend[kStackLimbs];
-    const auto ns = static_cast<size_t>(shorter.Size);
+    Limb sum[kStackLimbs + 1];
     bigarith::LoadBytes(longer.Digits.data(), n, sum);
     sum[nl] = 0;
-    bigarith::LoadBytes(shorter.Digits.data(), ns, addend);
+    // The addend's limbs are added as they are read from its bytes, inline: for these few
+    // limbs a staging copy and a call would cost more than the additions.
+    constexpr size_t kB = kernels::kLimbBytes;
+    const auto ns = static_cast<size_t>(shorter.Size);
+    const uint8_t* src = shorter.Digits.data();
+    const size_t full = ns / kB, rest = ns % kB;
+    unsigned char c = 0;
+    size_t i = 0;
+    for (; i < full; ++i)
+      sum[i] = kernels::AddCarry(sum[i], bigarith::LoadShort(src + i * kB, kB), c);
+    if (rest != 0) {
+      sum[i] = kernels::AddCarry(sum[i], bigarith::LoadShort(src + i * kB, rest), c);
+      ++i;
+    }
+    // The spare limb is zero, so the carry dies there at the latest.
+    for (; c != 0; ++i) sum[i] = kernels::AddCarry(sum[i], 0, c);
     const std::span<Limb> s(sum, nl + 1);
-    kernels::AddN(s, s, std::span(addend, kernels::LimbsForBytes(ns)));
     const bool carry =
         ((sum[n / kernels::kLimbBytes] >> (8 * (n % kernels::kLimbBytes))) & 0xFF) != 0;
     const size_t bytes = n + (carry ? 1 : 0);
