@@ -96,6 +96,49 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   limbs[full] = t;
 }
 
+// num := the low `bytes` bytes of limbs, which hold at least that many, zero bytes at the top
+// kept, in the array the record has (bytes <= its capacity): shrinking fills nothing, growing
+// fills only the bytes added, and a record that already has the size (a result record reused)
+// neither.
+[[gnu::always_inline]] inline void WriteLowBytes(const Limb* limbs, size_t bytes, BigNum& num) {
+  constexpr size_t kB = kernels::kLimbBytes;
+  assert(bytes <= num.Digits.capacity());
+  const size_t had = num.Digits.size();
+  if (bytes < had) {
+    num.Digits.erase(num.Digits.begin() + static_cast<std::ptrdiff_t>(bytes), num.Digits.end());
+  } else if (bytes > had) {
+    num.Digits.resize(bytes);
+  }
+  uint8_t* out = num.Digits.data();
+  if constexpr (std::endian::native == std::endian::little) {
+    // The bytes go limb by limb; the part of the top limb as one more eight-byte store
+    // overlapping the one below, built from whole limbs: reading the limbs back at a byte
+    // offset would wait for the stores that just wrote them.
+    const size_t full = bytes / kB, rest = bytes % kB;
+    for (size_t i = 0; i < full; ++i) std::memcpy(out + i * kB, limbs + i, kB);
+    if (rest != 0) {
+      const Limb top = limbs[full];
+      if (full != 0) {
+        const Limb last = (limbs[full - 1] >> (8 * rest)) | (top << (8 * (kB - rest)));
+        std::memcpy(out + bytes - kB, &last, kB);
+      } else if (bytes >= 4) {
+        const auto low = static_cast<uint32_t>(top),
+                   high = static_cast<uint32_t>(top >> (8 * (bytes - 4)));
+        std::memcpy(out, &low, 4);
+        std::memcpy(out + bytes - 4, &high, 4);
+      } else {
+        out[0] = static_cast<uint8_t>(top);
+        out[bytes / 2] = static_cast<uint8_t>(top >> (8 * (bytes / 2)));
+        out[bytes - 1] = static_cast<uint8_t>(top >> (8 * (bytes - 1)));
+      }
+    }
+  } else {
+    for (size_t i = 0; i < bytes; ++i)
+      out[i] = static_cast<uint8_t>(limbs[i / kB] >> (8 * (i % kB)));
+  }
+  num.Size = static_cast<int32_t>(bytes);
+}
+
 // num := the value of limbs[0, n), whose top limb is non-zero (n = 0 for zero), normalized:
 // its digits become exactly the bytes needed, copied once, nothing zero-filled first.
 [[gnu::always_inline]] inline void StoreValue(const Limb* limbs, size_t n, BigNum& num) {
@@ -106,42 +149,11 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
     return;
   }
   const size_t bytes = (n - 1) * kB + static_cast<size_t>(std::bit_width(limbs[n - 1]) + 7) / 8;
+  if (n <= 16 && bytes <= num.Digits.capacity()) {
+    WriteLowBytes(limbs, bytes, num);
+    return;
+  }
   if constexpr (std::endian::native == std::endian::little) {
-    if (n <= 16 && bytes <= num.Digits.capacity()) {
-      // In the array the record has: shrinking fills nothing, growing fills only the bytes
-      // added, and a record that already has the size (a result record reused) neither; the
-      // bytes then go limb by limb.
-      const size_t had = num.Digits.size();
-      if (bytes < had) {
-        num.Digits.erase(num.Digits.begin() + static_cast<std::ptrdiff_t>(bytes), num.Digits.end());
-      } else if (bytes > had) {
-        num.Digits.resize(bytes);
-      }
-      // The bytes go limb by limb; the part of the top limb as one more eight-byte store
-      // overlapping the one below, built from whole limbs: reading the limbs back at a byte
-      // offset would wait for the stores that just wrote them.
-      uint8_t* out = num.Digits.data();
-      const size_t full = bytes / kB, rest = bytes % kB;
-      for (size_t i = 0; i < full; ++i) std::memcpy(out + i * kB, limbs + i, kB);
-      if (rest != 0) {
-        const Limb top = limbs[full];
-        if (full != 0) {
-          const Limb last = (limbs[full - 1] >> (8 * rest)) | (top << (8 * (kB - rest)));
-          std::memcpy(out + bytes - kB, &last, kB);
-        } else if (bytes >= 4) {
-          const auto low = static_cast<uint32_t>(top),
-                     high = static_cast<uint32_t>(top >> (8 * (bytes - 4)));
-          std::memcpy(out, &low, 4);
-          std::memcpy(out + bytes - 4, &high, 4);
-        } else {
-          out[0] = static_cast<uint8_t>(top);
-          out[bytes / 2] = static_cast<uint8_t>(top >> (8 * (bytes / 2)));
-          out[bytes - 1] = static_cast<uint8_t>(top >> (8 * (bytes - 1)));
-        }
-      }
-      num.Size = static_cast<int32_t>(bytes);
-      return;
-    }
     if (bytes <= size_t{0x7fffffff}) {
       const auto* p = reinterpret_cast<const uint8_t*>(limbs);
       num.Digits.assign(p, p + bytes);

@@ -1,8 +1,10 @@
-// The short-operand paths of the product, the division and the modular power against GMP, at
+// The short-operand paths of the product, the division, the sum, the difference and the modular
+// power against GMP, at
 // the byte lengths where each path hands over to the next: one and two limbs, a one-limb
 // multiplier, the stack buffers, the Karatsuba thresholds, and moduli of one to nine limbs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "numerion/BigArith.h"
@@ -131,6 +133,69 @@ TEST(SmallDivisionsAgainstGmp, ZeroDivisorLeavesZeros) {
   EXPECT_EQ(BytesOf(q), Bytes{0});
   EXPECT_EQ(BytesOf(r), Bytes{0});
   EXPECT_EQ(BytesOf(b), Bytes{0});
+}
+
+// A sum keeps max(a.Size, b.Size) bytes, zero bytes on top included, one more when a carry
+// leaves the top; a difference is normalized. Results go to fresh records, to a used one, and
+// into either operand.
+TEST(SmallSumsAndDifferencesAgainstGmp, EveryPairOfLengthsShapesAndTargets) {
+  Operands gen(18);
+  for (size_t la : kLengths) {
+    for (size_t lb : kLengths) {
+      for (int shape = 0; shape < 3; ++shape) {
+        Bytes ba = Shaped(gen, la, shape), bb = Shaped(gen, lb, (shape + 1) % 3);
+        if (gen.Next() % 3 == 0) ba = gen.WithTopZeros(ba);
+        if (gen.Next() % 3 == 0) bb = gen.WithTopZeros(bb);
+        const int target = static_cast<int>(gen.Next() % 3);  // a used record, a, or b
+        Mpz za(NumOf(ba)), zb(NumOf(bb)), sum, difference;
+        mpz_add(sum.z, za.z, zb.z);
+        Bytes expected_sum = Normalized(sum.z);
+        if (expected_sum.size() < std::max(ba.size(), bb.size())) {
+          expected_sum.resize(std::max(ba.size(), bb.size()), 0);
+        }
+        {
+          BigNum a = NumOf(ba), b = NumOf(bb), used = Used(gen);
+          BigNum& r = target == 0 ? used : target == 1 ? a : b;
+          ASSERT_EQ(BigAdd(a, b, r), 0);
+          ASSERT_EQ(BytesOf(r), expected_sum) << la << " + " << lb << " shape " << shape;
+          if (target != 1) {
+            EXPECT_EQ(BytesOf(a), ba);
+          }
+          if (target != 2) {
+            EXPECT_EQ(BytesOf(b), bb);
+          }
+        }
+        // The larger minus the smaller, and the other way round refused with r untouched.
+        const bool a_larger = mpz_cmp(za.z, zb.z) >= 0;
+        const Bytes& big = a_larger ? ba : bb;
+        const Bytes& little = a_larger ? bb : ba;
+        const Mpz& zbig = a_larger ? za : zb;
+        const Mpz& zlittle = a_larger ? zb : za;
+        mpz_sub(difference.z, zbig.z, zlittle.z);
+        {
+          BigNum a = NumOf(big), b = NumOf(little), used = Used(gen);
+          BigNum& r = target == 0 ? used : target == 1 ? a : b;
+          ASSERT_EQ(BigSub(a, b, r), 0);
+          ASSERT_EQ(BytesOf(r), Normalized(difference.z))
+              << big.size() << " - " << little.size() << " shape " << shape;
+          // Trimmed only when their sizes differ.
+          const bool trims = big.size() != little.size();
+          if (target != 1) {
+            EXPECT_EQ(BytesOf(a), trims ? Normalized(zbig.z) : big);
+          }
+          if (target != 2) {
+            EXPECT_EQ(BytesOf(b), trims ? Normalized(zlittle.z) : little);
+          }
+        }
+        if (mpz_cmp(za.z, zb.z) != 0) {
+          BigNum a = NumOf(little), b = NumOf(big), used = Used(gen);
+          const Bytes before = BytesOf(used);
+          ASSERT_EQ(BigSub(a, b, used), -1);
+          EXPECT_EQ(BytesOf(used), before);
+        }
+      }
+    }
+  }
 }
 
 TEST(SmallModularPowersAgainstGmp, OddModuliOfOneToNineLimbs) {
