@@ -143,8 +143,8 @@ struct Form1::Job {
   BigNum& C() { return num[2]; }
   BigNum& D() { return num[3]; }
 
-  // Parses the boxes in order ('A', 'B', 'C'), stopping with the warning box at the first that
-  // fails.
+  // Parses the boxes the command reads, in order ('A', 'B', 'C'), stopping with the warning box
+  // at the first that fails; the command's own work runs only when all parsed.
   bool ReadOperands(std::initializer_list<char> boxes) {
     for (char box : boxes) {
       const int i = box - 'A';
@@ -207,7 +207,7 @@ void Form1::Run(std::initializer_list<char> reads, std::initializer_list<char> w
             job.handBack[box - 'A'] = true;
           }
           try {
-            work(job);
+            if (job.ReadOperands(reads)) work(job);
           } catch (const BigStopped&) {
             stopped = true;
           }
@@ -241,7 +241,6 @@ void Form1::Run(std::initializer_list<char> reads, std::initializer_list<char> w
 
 void Form1::Command1_Click() {
   Run({'A', 'B'}, {'C'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     BigAdd(j.A(), j.B(), j.C());
     j.Show('C');
     j.Beep();
@@ -250,7 +249,6 @@ void Form1::Command1_Click() {
 
 void Form1::Command2_Click() {
   Run({'A', 'B'}, {'D'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     if (BigSub(j.A(), j.B(), j.D()) != kStatusSuccess) return j.Errore();
     j.Show('D');
     j.Beep();
@@ -259,7 +257,6 @@ void Form1::Command2_Click() {
 
 void Form1::Command3_Click() {
   Run({'A', 'B'}, {'C'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     if (j.Timed([&j] { return BigMul(j.A(), j.B(), j.C()); }) != kStatusSuccess) {
       return j.Errore();
     }
@@ -270,7 +267,6 @@ void Form1::Command3_Click() {
 
 void Form1::Command4_Click() {
   Run({'A', 'B'}, {'C', 'D'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     if (BigDivMod(j.A(), j.B(), j.C(), j.D()) != kStatusSuccess) return j.Errore();
     // Both texts are made before either box changes, so a failure writes neither.
     std::string quotient = BigToDecimal(j.C()), remainder = BigToDecimal(j.D());
@@ -282,7 +278,6 @@ void Form1::Command4_Click() {
 
 void Form1::Command5_Click() {
   Run({'A', 'B'}, {'C'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     if (j.Timed([&j] { return BigPow(j.A(), j.B(), j.C()); }) != kStatusSuccess) {
       return j.Errore();
     }
@@ -293,7 +288,6 @@ void Form1::Command5_Click() {
 
 void Form1::Command6_Click() {
   Run({'A', 'B', 'C'}, {'D'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B', 'C'})) return;
     if (BigPowMod(j.A(), j.B(), j.C(), j.D()) != kStatusSuccess) return j.Errore();
     j.Show('D');
     j.Beep();
@@ -302,7 +296,6 @@ void Form1::Command6_Click() {
 
 void Form1::Command7_Click() {
   Run({'A', 'C'}, {'D'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'C'})) return;
     if (j.Timed([&j] { return BigModInverse(j.A(), j.C(), j.D()); }) != kStatusSuccess) {
       j.Text('D', "ERROR!");
     } else {
@@ -314,7 +307,6 @@ void Form1::Command7_Click() {
 
 void Form1::Command8_Click() {
   Run({'A'}, {}, [](Job& j) {
-    if (!j.ReadOperands({'A'})) return;
     if (j.A().Size < 2) {
       j.Box(
           "Il numero testato e' troppo piccolo per essere processato efficientemente dalla "
@@ -337,7 +329,6 @@ void Form1::Command8_Click() {
 
 void Form1::Command9_Click() {
   Run({'A'}, {'B'}, [](Job& j) {
-    if (!j.ReadOperands({'A'})) return;
     j.B() = BigNot(j.A());
     j.Show('B');
     j.Beep();
@@ -346,7 +337,6 @@ void Form1::Command9_Click() {
 
 void Form1::Command10_Click() {
   Run({'A', 'B'}, {'C'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     j.C() = BigAnd(j.A(), j.B());
     j.Show('C');
     j.Beep();
@@ -355,7 +345,6 @@ void Form1::Command10_Click() {
 
 void Form1::Command11_Click() {
   Run({'A', 'B'}, {'C'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     j.C() = BigOr(j.A(), j.B());
     j.Show('C');
     j.Beep();
@@ -364,7 +353,6 @@ void Form1::Command11_Click() {
 
 void Form1::Command12_Click() {
   Run({'A', 'B'}, {'C'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     j.C() = BigXor(j.A(), j.B());
     j.Show('C');
     j.Beep();
@@ -373,7 +361,6 @@ void Form1::Command12_Click() {
 
 void Form1::Command13_Click() {
   Run({'A', 'B'}, {}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     const char* verdict = BigEqual(j.A(), j.B())     ? "A = B"
                           : BigGreater(j.A(), j.B()) ? "A > B"
                                                      : "A < B";
@@ -384,7 +371,6 @@ void Form1::Command13_Click() {
 
 void Form1::Command14_Click() {
   Run({'A'}, {}, [](Job& j) {
-    if (!j.ReadOperands({'A'})) return;
     std::string hex;
     ByteStringToHex(BigToByteString(j.A()), hex);
     j.Text('C', std::move(hex));
@@ -394,7 +380,6 @@ void Form1::Command14_Click() {
 
 void Form1::Command15_Click() {
   Run({'B'}, {'A'}, [](Job& j) {
-    if (!j.ReadOperands({'B'})) return;
     BigAlloc(j.A(), j.B().Size);
     BigRandomFill(j.A());
     // A draw above B loses its lowest byte, which puts it below B.
@@ -406,7 +391,6 @@ void Form1::Command15_Click() {
 
 void Form1::Command16_Click() {
   Run({'A', 'B'}, {'C'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B'})) return;
     j.C() = BigAbsDiff(j.A(), j.B());
     j.Show('C');
     j.Beep();
@@ -415,7 +399,6 @@ void Form1::Command16_Click() {
 
 void Form1::Command17_Click() {
   Run({'A', 'B', 'C'}, {'D'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B', 'C'})) return;
     // A zero modulus gets the warning box, as it does for the modular power.
     if (BigSubMod(j.A(), j.B(), j.C(), j.D()) != kStatusSuccess) return j.Errore();
     j.Show('D');
@@ -425,7 +408,6 @@ void Form1::Command17_Click() {
 
 void Form1::Command18_Click() {
   Run({'A', 'B', 'C'}, {'D'}, [](Job& j) {
-    if (!j.ReadOperands({'A', 'B', 'C'})) return;
     if (BigDivModular(j.A(), j.B(), j.C(), j.D()) != kStatusSuccess) {
       j.Text('D', "ERROR!");
     } else {

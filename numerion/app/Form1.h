@@ -24,9 +24,10 @@ class Form1 {
   struct Job;
   void Errore();
   void Guarded(void (Form1::*handler)());
-  // Runs a command: work on copies of the records it writes, off the window's thread, with the
-  // texts of the boxes it reads; then, unless the user stopped it, the records it wrote and what
-  // it noted to show (boxes, texts, beeps) in order. A failure it threw comes after those.
+  // Runs a command: off the window's thread, parses the boxes it reads (the warning box at the
+  // first that fails) and does its work on copies of the records it writes; then, unless the user
+  // stopped it, the records it wrote and what it noted to show (boxes, texts, beeps) in order. A
+  // failure it threw comes after those.
   void Run(std::initializer_list<char> reads, std::initializer_list<char> writes,
            void (*work)(Job&));
 
