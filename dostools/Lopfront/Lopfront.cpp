@@ -22,23 +22,6 @@ void print(const char* text) {
   dos::write_text(dos::kStandardError, text);
 }
 
-// --help, -h and --version, anywhere before a "--"; true when one was answered.
-bool answer_standard_options(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--") return false;
-    if (arg == "--help" || arg == "-h") {
-      dos::write_text(dos::kStandardOutput, kHelp);
-      return true;
-    }
-    if (arg == "--version") {
-      dos::write_text(dos::kStandardOutput, "Lopfront " KIT_VERSION "\n");
-      return true;
-    }
-  }
-  return false;
-}
-
 void print_disk_messages() {
   for (const char* line : kDiskMessages) print(line);
 }
@@ -92,7 +75,7 @@ CopyOutcome copy_blocks(dos::FileHandle from, dos::FileHandle to, char* buffer) 
 }
 
 int run(int argc, const char* const* argv) {
-  if (answer_standard_options(argc, argv)) return kExitOk;
+  if (dos::answer_standard_options(argc, argv, "Lopfront", kHelp)) return kExitOk;
   // A leading "--" lets a file be named like an option.
   if (argc > 1 && std::string_view(argv[1]) == "--") {
     --argc;

@@ -6,6 +6,7 @@
 
 #include "dostools/bdapeek/bdapeek.h"
 #include "dostools/dos/Machine.h"
+#include "dostools/dos/TextOutput.h"
 #include "dostools/dos/TtyPort.h"
 
 namespace {
@@ -23,18 +24,7 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--") break;
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::fputs("bdapeek " KIT_VERSION "\n", stdout);
-      return 0;
-    }
-  }
+  if (dos::answer_standard_options(argc, argv, "bdapeek", kHelp)) return 0;
   int columns = 0;
   int rows = 0;
   if (!isatty(STDIN_FILENO) || !dos::terminal_size(STDOUT_FILENO, columns, rows)) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace dos {
 
@@ -14,6 +15,23 @@ bool write_text(FileHandle handle, std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+bool answer_standard_options(int argc, const char* const* argv, std::string_view name,
+                             std::string_view help) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    if (arg == "--help" || arg == "-h") {
+      write_text(kStandardOutput, help);
+      return true;
+    }
+    if (arg == "--version") {
+      write_text(kStandardOutput, std::string(name) + " " KIT_VERSION "\n");
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace dos

@@ -15,4 +15,9 @@ inline constexpr FileHandle kStandardError = 2;
 // line end is the host's own, so the text goes out as it is. False when the handle fails.
 bool write_text(FileHandle handle, std::string_view text);
 
+// --help and -h (`help` on standard output) and --version ("`name` <version>"), anywhere before
+// a "--"; true when one was answered and the program should end.
+bool answer_standard_options(int argc, const char* const* argv, std::string_view name,
+                             std::string_view help);
+
 }  // namespace dos
