@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads numerion's includes and fails when one runs back up the layers, when the record layer
 reaches past the kernels' public headers, when a program file includes a test helper, or when
-headers include each other in a cycle. The layers, top down: app/ (and Utilita.h, Form1.h), bigarith/ (and
+headers include each other in a cycle. The layers, top down: app/ (and Utilita.h), bigarith/ (and
 BigArith.h), kernels/, kernels/x86_64/.
 
   python3 check_layers.py [numerion folder]
@@ -22,7 +22,7 @@ def layer(rel):
     parts = rel.split("/")
     if parts[0] == "testing":
         return None
-    if rel in ("Utilita.h", "Form1.h"):
+    if rel == "Utilita.h":
         return "app"
     if rel == "BigArith.h":
         return "bigarith"

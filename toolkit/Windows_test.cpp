@@ -13,7 +13,7 @@
 
 #include "netlookup/echoscope/Form1.h"
 #include "netlookup/nomaddr/Form1.h"
-#include "numerion/Form1.h"
+#include "numerion/app/Form1.h"
 #include "scribola/Form1.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/testing/FormChecks.h"
