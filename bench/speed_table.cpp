@@ -143,6 +143,16 @@ void DigitRows(size_t d, bool big = false) {
   Row(
       "square", size, [&] { BigMul(a.num, a.num, p); }, [&] { mpz_mul(zp.z, a.gmp.z, a.gmp.z); },
       [&] { return zp.Same(p); });
+  if (!big) {
+    Row(
+        "sum", size, [&] { BigAdd(a.num, b.num, p); }, [&] { mpz_add(zp.z, a.gmp.z, b.gmp.z); },
+        [&] { return zp.Same(p); });
+    Operand& larger = mpz_cmp(a.gmp.z, b.gmp.z) >= 0 ? a : b;
+    Operand& smaller = &larger == &a ? b : a;
+    Row(
+        "difference", size, [&] { BigSub(larger.num, smaller.num, p); },
+        [&] { mpz_sub(zp.z, larger.gmp.z, smaller.gmp.z); }, [&] { return zp.Same(p); });
+  }
   Row(
       "quotient+remainder 2n/n", size, [&] { BigDivMod(wide.num, a.num, q, r); },
       [&] { mpz_tdiv_qr(zq.z, zr.z, wide.gmp.z, a.gmp.z); },
