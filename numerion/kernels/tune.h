@@ -67,8 +67,12 @@ inline constexpr size_t kDivBlockWrapThreshold = 300;
 // Texts up to this many digits, and numbers up to this many limbs, go the one-limb way.
 inline constexpr size_t kFromDecimalSplitDigits = 19 * 128;
 inline constexpr size_t kToDecimalSplitLimbs = 32;
-// Powers of ten from this many limbs on divide by a reciprocal kept with them.
-inline constexpr size_t kToDecimalReciprocalLimbs = 500;
+// Values of up to this many decimal chunks (19 digits) are printed from a binary fraction
+// multiplied by 10^19 once per chunk, longer ones by a division per limb and chunk.
+inline constexpr size_t kToDecimalFractionChunks = 64;
+// Printing divides by the odd parts of the powers of ten; those of this many limbs on by a
+// reciprocal kept with them.
+inline constexpr size_t kToDecimalReciprocalLimbs = 40;
 
 // --- Modular inverse and half-gcd (modinv.cpp, hgcd.cpp). Remainders of
 // kModInverseHgcdThreshold limbs on are reduced by half-gcds, shorter ones by the Lehmer steps;
