@@ -65,7 +65,7 @@ inline constexpr size_t kDivBlockWrapThreshold = 300;
 
 // --- Decimal conversions (radix_split.cpp; the record procedures switch at the same sizes).
 // Texts up to this many digits, and numbers up to this many limbs, go the one-limb way.
-inline constexpr size_t kFromDecimalSplitDigits = 19 * 128;
+inline constexpr size_t kFromDecimalSplitDigits = 19 * 64;
 inline constexpr size_t kToDecimalSplitLimbs = 32;
 // Values of up to this many decimal chunks (19 digits) are printed from a binary fraction
 // multiplied by 10^19 once per chunk, longer ones by a division per limb and chunk.
