@@ -49,21 +49,21 @@ const Limbs& PowerOfFive(size_t k) {
   return powers[k];
 }
 
-// A long power of five shifted so its top bit is set, with its reciprocal: printing divides
+// A long power of ten shifted so its top bit is set, with its reciprocal: printing divides
 // many numbers by the same power, and the reciprocal costs about as much as one division.
 struct ScaledPower {
   int shift = 0;
   Limbs d, x;
 };
 
-const ScaledPower& ScaledPowerOfFive(size_t k) {
+const ScaledPower& ScaledPowerOfTen(size_t k) {
   thread_local std::vector<ScaledPower> scaled;
   if (scaled.size() <= k) scaled.resize(k + 1);
   ScaledPower& s = scaled[k];
   if (s.d.empty()) {
     // Made whole before it is kept: a stop or a failure in the reciprocal leaves no entry with
     // a divisor and no reciprocal.
-    const Limbs& p = PowerOfFive(k);
+    const Limbs& p = PowerOfTen(k);
     ScaledPower made;
     made.shift = std::countl_zero(p.back());
     made.d.resize(p.size());
@@ -78,7 +78,7 @@ const ScaledPower& ScaledPowerOfFive(size_t k) {
 // long number may be converted on other threads, whose own tables would be empty.
 struct Powers {
   std::vector<const Limbs*> ten, five;
-  std::vector<const ScaledPower*> scaled;  // of the powers of five; nullptr where short
+  std::vector<const ScaledPower*> scaled;  // nullptr where the power is short
 };
 
 // For printing below 10^(19 2^level).
@@ -87,13 +87,14 @@ Powers PowersToPrint(size_t level) {
   PowerOfTen(level);
   if (level > 0) PowerOfFive(level - 1);
   // The longest first, so the table of scaled powers has its final length.
-  if (level > 0 && PowerOfFive(level - 1).size() >= kToDecimalReciprocalLimbs)
-    ScaledPowerOfFive(level - 1);
+  if (level > 0 && PowerOfTen(level - 1).size() >= kToDecimalReciprocalLimbs) {
+    ScaledPowerOfTen(level - 1);
+  }
   for (size_t k = 0; k < level; ++k) {
     pw.ten.push_back(&PowerOfTen(k));
     pw.five.push_back(&PowerOfFive(k));
-    pw.scaled.push_back(PowerOfFive(k).size() < kToDecimalReciprocalLimbs ? nullptr
-                                                                          : &ScaledPowerOfFive(k));
+    pw.scaled.push_back(PowerOfTen(k).size() < kToDecimalReciprocalLimbs ? nullptr
+                                                                         : &ScaledPowerOfTen(k));
   }
   return pw;
 }
@@ -103,11 +104,20 @@ constexpr size_t BlockDigits(size_t k) {
   return kDecimalChunkDigits << k;
 }
 
-// q := x div p, r := x mod p for p = PowerOfTen(k), sizes as DivMod takes them. With e the
-// block's digits, x = (y 5^e + r5) 2^e + low: only y = x >> e is divided, by the odd part of the
-// power, both shorter by e bits.
+// q := x div p, r := x mod p for p = PowerOfTen(k), sizes as DivMod takes them.
 void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> x, size_t k,
                       const Powers& pw) {
+  if (pw.scaled[k] != nullptr) {
+    const ScaledPower& s = *pw.scaled[k];
+    Limbs un(x.size() + 1);
+    un[x.size()] = LShift(std::span(un).first(x.size()), x, s.shift);
+    [[maybe_unused]] const Limb qh = div_detail::DivNewtonNormWith(q, un, s.d, s.x);
+    assert(qh == 0);
+    RShift(r, std::span(un).first(pw.ten[k]->size()), s.shift);
+    return;
+  }
+  // Below the reciprocal the division takes time in the product of the lengths: with e the
+  // block's digits, x = (y 5^e + r5) 2^e + low, and only y = x >> e is divided, by 5^e.
   const size_t e = BlockDigits(k);
   const size_t limb_shift = e / kLimbBits;
   const int bit_shift = static_cast<int>(e % kLimbBits);
@@ -121,17 +131,7 @@ void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb
     std::copy(y.begin(), y.end(), r5.begin());
   } else {
     Limbs qq(y.size() - f.size() + 1);
-    const std::span<Limb> rr = std::span(r5).first(f.size());
-    if (pw.scaled[k] == nullptr) {
-      DivMod(qq, rr, y, f);
-    } else {
-      const ScaledPower& s = *pw.scaled[k];
-      Limbs un(y.size() + 1);
-      un[y.size()] = LShift(std::span(un).first(y.size()), y, s.shift);
-      [[maybe_unused]] const Limb qh = div_detail::DivNewtonNormWith(qq, un, s.d, s.x);
-      assert(qh == 0);
-      RShift(rr, std::span(un).first(f.size()), s.shift);
-    }
+    DivMod(qq, std::span(r5).first(f.size()), y, f);
     const size_t nq = NormLength(qq);
     assert(nq <= q.size());
     std::copy_n(qq.begin(), nq, q.begin());

@@ -36,11 +36,6 @@ class Gmp {
     const mp_limb_t* p = mpz_limbs_read(z_);
     return Limbs(p, p + n);
   }
-  // Limbs of 5^e.
-  size_t PowerOfFiveLimbs(size_t e) {
-    mpz_ui_pow_ui(z_, 5, e);
-    return mpz_size(z_);
-  }
   std::string ToText(const Limbs& a) {
     mpz_import(z_, a.size(), -1, sizeof(k::Limb), 0, 0, a.data());
     std::string s(mpz_sizeinbase(z_, 10) + 2, '\0');
@@ -120,8 +115,9 @@ TEST(RadixSplit, ChunksFromAFractionAtEveryLength) {
 TEST(RadixSplit, ToDecimalAboveTheSharedReciprocal) {
   std::mt19937_64 rng(9);
   Gmp gmp;
-  size_t block = 19;  // digits of the shortest power of ten whose odd part keeps a reciprocal
-  while (gmp.PowerOfFiveLimbs(block) < k::kToDecimalReciprocalLimbs) block *= 2;
+  size_t block = 19;  // digits of the shortest power of ten that keeps a reciprocal
+  while (gmp.FromText("1" + std::string(block, '0')).size() < k::kToDecimalReciprocalLimbs)
+    block *= 2;
   std::vector<size_t> lengths = {block + 1, block + 40};
 #if !defined(__SANITIZE_ADDRESS__)
   lengths.push_back(2 * block);

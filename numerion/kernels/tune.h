@@ -70,8 +70,8 @@ inline constexpr size_t kToDecimalSplitLimbs = 32;
 // Values of up to this many decimal chunks (19 digits) are printed from a binary fraction
 // multiplied by 10^19 once per chunk, longer ones by a division per limb and chunk.
 inline constexpr size_t kToDecimalFractionChunks = 64;
-// Printing divides by the odd parts of the powers of ten; those of this many limbs on by a
-// reciprocal kept with them.
+// Powers of ten from this many limbs on divide by a reciprocal kept with them; shorter ones
+// divide by their odd parts.
 inline constexpr size_t kToDecimalReciprocalLimbs = 40;
 
 // --- Modular inverse and half-gcd (modinv.cpp, hgcd.cpp). Remainders of
