@@ -72,7 +72,7 @@ inline constexpr size_t kToDecimalSplitLimbs = 32;
 inline constexpr size_t kToDecimalFractionChunks = 64;
 // Powers of ten from this many limbs on divide by a reciprocal kept with them; shorter ones
 // divide by their odd parts.
-inline constexpr size_t kToDecimalReciprocalLimbs = 40;
+inline constexpr size_t kToDecimalReciprocalLimbs = 1000;
 
 // --- Modular inverse and half-gcd (modinv.cpp, hgcd.cpp). Remainders of
 // kModInverseHgcdThreshold limbs on are reduced by half-gcds, shorter ones by the Lehmer steps;
