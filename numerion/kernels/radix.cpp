@@ -190,6 +190,7 @@ void FractionChunks(std::span<const Limb> x, size_t m, Limb* chunks) {
   for (size_t j = m; j-- > 0;) {
     chunks[j] = keep > 8 ? Mul1(std::span(f, keep), std::span<const Limb>(f, keep), kDecimalChunk)
                          : MulRow(f, f, keep, kDecimalChunk);
+    if (j == 0) break;
     // j chunks to come: j + 1 limbs keep each rounding far below the last one's weight.
     ++f;
     --keep;
