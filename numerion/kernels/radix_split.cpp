@@ -1,6 +1,7 @@
 #include "numerion/kernels/radix_split.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "numerion/kernels/add.h"
@@ -54,9 +55,12 @@ const Limbs& PowerOfFive(size_t k) {
 struct ScaledPower {
   int shift = 0;
   Limbs d, x;
+  // tops[j]: the reciprocal of d's top ceil(j n / 8) limbs, for the short quotients at the top
+  // of a number; made when first needed.
+  std::array<Limbs, 8> tops;
 };
 
-const ScaledPower& ScaledPowerOfTen(size_t k) {
+ScaledPower& ScaledPowerOfTen(size_t k) {
   thread_local std::vector<ScaledPower> scaled;
   if (scaled.size() <= k) scaled.resize(k + 1);
   ScaledPower& s = scaled[k];
@@ -79,10 +83,13 @@ const ScaledPower& ScaledPowerOfTen(size_t k) {
 struct Powers {
   std::vector<const Limbs*> ten, five;
   std::vector<const ScaledPower*> scaled;  // nullptr where the power is short
+  // For the one division by the longest power: a reciprocal of only as many of its top limbs
+  // as the quotient has, since the product with it is the estimate of that quotient.
+  const Limbs* top_reciprocal = nullptr;
 };
 
-// For printing below 10^(19 2^level).
-Powers PowersToPrint(size_t level) {
+// For printing x below 10^(19 2^level).
+Powers PowersToPrint(std::span<const Limb> x, size_t level) {
   Powers pw;
   PowerOfTen(level);
   if (level > 0) PowerOfFive(level - 1);
@@ -95,6 +102,19 @@ Powers PowersToPrint(size_t level) {
     pw.five.push_back(&PowerOfFive(k));
     pw.scaled.push_back(PowerOfTen(k).size() < kToDecimalReciprocalLimbs ? nullptr
                                                                          : &ScaledPowerOfTen(k));
+  }
+  if (level > 0 && pw.scaled[level - 1] != nullptr) {
+    ScaledPower& s = ScaledPowerOfTen(level - 1);
+    const size_t n = s.d.size();
+    const size_t quotient = x.size() >= n ? x.size() - n + 1 : 0;
+    const size_t eighths = (8 * quotient + n - 1) / n;
+    if (eighths >= 1 && eighths < 8) {
+      if (s.tops[eighths].empty()) {
+        const size_t limbs = (eighths * n + 7) / 8;
+        s.tops[eighths] = div_detail::NewtonReciprocal(std::span<const Limb>(s.d).last(limbs));
+      }
+      pw.top_reciprocal = &s.tops[eighths];
+    }
   }
   return pw;
 }
@@ -111,7 +131,9 @@ void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb
     const ScaledPower& s = *pw.scaled[k];
     Limbs un(x.size() + 1);
     un[x.size()] = LShift(std::span(un).first(x.size()), x, s.shift);
-    [[maybe_unused]] const Limb qh = div_detail::DivNewtonNormWith(q, un, s.d, s.x);
+    const bool top = k + 1 == pw.ten.size() && pw.top_reciprocal != nullptr;
+    [[maybe_unused]] const Limb qh =
+        div_detail::DivNewtonNormWith(q, un, s.d, top ? *pw.top_reciprocal : s.x);
     assert(qh == 0);
     RShift(r, std::span(un).first(pw.ten[k]->size()), s.shift);
     return;
@@ -252,7 +274,7 @@ std::string ToDecimalSplit(std::span<const Limb> a) {
   if (x.empty()) return "0";
   size_t level = 0;  // the smallest with x < 10^(19 2^level)
   while (Compare(PowerOfTen(level), x) <= 0) ++level;
-  const Powers pw = PowersToPrint(level);
+  const Powers pw = PowersToPrint(x, level);
   std::string out;
   out.reserve(x.size() * 20);
   Format(x, level, false, pw, out);

@@ -110,8 +110,9 @@ TEST(RadixSplit, ChunksFromAFractionAtEveryLength) {
 }
 
 // Printing splits by powers of ten long enough to share one reciprocal between the numbers it
-// divides: just above the shortest such power (a one-limb quotient) and at twice its digits,
-// each kind of text after the others so the reciprocal comes from the cache.
+// divides: just above the shortest such power (a short quotient, from a reciprocal of only the
+// power's top limbs) and at twice its digits, each kind of text after the others so the
+// reciprocals come from the cache.
 TEST(RadixSplit, ToDecimalAboveTheSharedReciprocal) {
   std::mt19937_64 rng(9);
   Gmp gmp;
