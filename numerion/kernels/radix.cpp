@@ -139,6 +139,7 @@ size_t ChunksFor(std::span<const Limb> x) {
   const size_t bits = kLimbBits * (x.size() - 1) + static_cast<size_t>(std::bit_width(x.back()));
   return (bits * 10 + 630) / 631;
 }
+static_assert((kLimbBits * kToDecimalFractionLimbs * 10 + 630) / 631 <= kToDecimalFractionChunks);
 
 // ceil(2^(64 (2m + 1)) / 10^(19 m)) for m = 1 .. kToDecimalFractionChunks, made once: enough
 // precision that x times it, for any x < 10^(19 m), is x / 10^(19 m) to within a quarter of

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels {
 
@@ -27,6 +28,9 @@ std::vector<Limb> FromDecimal(std::string_view digits);
 
 // The decimal text of a without leading zeros ("0" for zero). a is used as work space.
 std::string ToDecimal(std::span<Limb> a);
+
+// Values of up to this many limbs are printed from one binary fraction, without splitting.
+inline constexpr size_t kToDecimalFractionLimbs = (631 * kToDecimalFractionChunks - 630) / 640;
 
 // Appends the decimal text of a (zero limbs at the top allowed) to out, with zeros in front to
 // make it at least width digits long; zero is "0" when width <= 1.
