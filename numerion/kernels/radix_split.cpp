@@ -131,15 +131,15 @@ void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb
     const ScaledPower& s = *pw.scaled[k];
     Limbs un(x.size() + 1);
     un[x.size()] = LShift(std::span(un).first(x.size()), x, s.shift);
-    const bool top = k + 1 == pw.ten.size() && pw.top_reciprocal != nullptr;
+    const bool longest = k + 1 == pw.ten.size() && pw.top_reciprocal != nullptr;
     [[maybe_unused]] const Limb qh =
-        div_detail::DivNewtonNormWith(q, un, s.d, top ? *pw.top_reciprocal : s.x);
+        div_detail::DivNewtonNormWith(q, un, s.d, longest ? *pw.top_reciprocal : s.x);
     assert(qh == 0);
     RShift(r, std::span(un).first(pw.ten[k]->size()), s.shift);
     return;
   }
-  // Below the reciprocal the division takes time in the product of the lengths: with e the
-  // block's digits, x = (y 5^e + r5) 2^e + low, and only y = x >> e is divided, by 5^e.
+  // Shorter powers go to the general division, on operands made e bits shorter (e the block's
+  // digits): x = (y 5^e + r5) 2^e + low, and only y = x >> e is divided, by 5^e.
   const size_t e = BlockDigits(k);
   const size_t limb_shift = e / kLimbBits;
   const int bit_shift = static_cast<int>(e % kLimbBits);
