@@ -50,14 +50,15 @@ const Limbs& PowerOfFive(size_t k) {
   return powers[k];
 }
 
-// A long power of ten shifted so its top bit is set, with its reciprocal: printing divides
-// many numbers by the same power, and the reciprocal costs about as much as one division.
+// A long power of ten shifted so its top bit is set, with reciprocals: printing divides many
+// numbers by the same power, and a reciprocal costs about as much as one division.
 struct ScaledPower {
   int shift = 0;
-  Limbs d, x;
-  // tops[j]: the reciprocal of d's top ceil(j n / 8) limbs, for the short quotients at the top
-  // of a number; made when first needed.
-  std::array<Limbs, 8> tops;
+  Limbs d;
+  // reciprocals[j]: that of d's top ceil(j n / 8) limbs, made when first needed: all of d for
+  // the halves of a number, fewer for the short quotient at its top (the product with the
+  // reciprocal estimates the quotient, so the reciprocal need not be longer).
+  std::array<Limbs, 9> reciprocals;
 };
 
 ScaledPower& ScaledPowerOfTen(size_t k) {
@@ -65,56 +66,66 @@ ScaledPower& ScaledPowerOfTen(size_t k) {
   if (scaled.size() <= k) scaled.resize(k + 1);
   ScaledPower& s = scaled[k];
   if (s.d.empty()) {
-    // Made whole before it is kept: a stop or a failure in the reciprocal leaves no entry with
-    // a divisor and no reciprocal.
     const Limbs& p = PowerOfTen(k);
-    ScaledPower made;
-    made.shift = std::countl_zero(p.back());
-    made.d.resize(p.size());
-    LShift(made.d, p, made.shift);
-    made.x = div_detail::NewtonReciprocal(made.d);
-    s = std::move(made);
+    s.shift = std::countl_zero(p.back());
+    Limbs d(p.size());
+    LShift(d, p, s.shift);
+    s.d = std::move(d);
   }
   return s;
+}
+
+// Made whole before it is kept: a stop in the reciprocal leaves the entry empty.
+const Limbs& ReciprocalOf(ScaledPower& s, size_t eighths) {
+  Limbs& x = s.reciprocals[eighths];
+  if (x.empty()) {
+    const size_t limbs = (eighths * s.d.size() + 7) / 8;
+    x = div_detail::NewtonReciprocal(std::span<const Limb>(s.d).last(limbs));
+  }
+  return x;
 }
 
 // The powers one conversion needs, made on the calling thread before it starts: the halves of a
 // long number may be converted on other threads, whose own tables would be empty.
 struct Powers {
   std::vector<const Limbs*> ten, five;
-  std::vector<const ScaledPower*> scaled;  // nullptr where the power is short
-  // For the one division by the longest power: a reciprocal of only as many of its top limbs
-  // as the quotient has, since the product with it is the estimate of that quotient.
-  const Limbs* top_reciprocal = nullptr;
+  // Where the power is long: its scaled form and the reciprocal its divisions take.
+  std::vector<const ScaledPower*> scaled;
+  std::vector<const Limbs*> reciprocal;
 };
 
 // For printing x below 10^(19 2^level).
 Powers PowersToPrint(std::span<const Limb> x, size_t level) {
   Powers pw;
-  PowerOfTen(level);
-  if (level > 0) PowerOfFive(level - 1);
-  // The longest first, so the table of scaled powers has its final length.
-  if (level > 0 && PowerOfTen(level - 1).size() >= kToDecimalReciprocalLimbs) {
-    ScaledPowerOfTen(level - 1);
+  if (level == 0) return pw;
+  // The longest of each table first, so it has its final length before it is pointed into.
+  // Only the powers that divide without a reciprocal take their odd parts.
+  PowerOfTen(level - 1);
+  size_t short_powers = 0;
+  while (short_powers < level && PowerOfTen(short_powers).size() < kToDecimalReciprocalLimbs) {
+    ++short_powers;
   }
+  if (short_powers > 0) PowerOfFive(short_powers - 1);
+  if (short_powers < level) ScaledPowerOfTen(level - 1);
   for (size_t k = 0; k < level; ++k) {
     pw.ten.push_back(&PowerOfTen(k));
-    pw.five.push_back(&PowerOfFive(k));
-    pw.scaled.push_back(PowerOfTen(k).size() < kToDecimalReciprocalLimbs ? nullptr
-                                                                         : &ScaledPowerOfTen(k));
-  }
-  if (level > 0 && pw.scaled[level - 1] != nullptr) {
-    ScaledPower& s = ScaledPowerOfTen(level - 1);
-    const size_t n = s.d.size();
-    const size_t quotient = x.size() >= n ? x.size() - n + 1 : 0;
-    const size_t eighths = (8 * quotient + n - 1) / n;
-    if (eighths >= 1 && eighths < 8) {
-      if (s.tops[eighths].empty()) {
-        const size_t limbs = (eighths * n + 7) / 8;
-        s.tops[eighths] = div_detail::NewtonReciprocal(std::span<const Limb>(s.d).last(limbs));
-      }
-      pw.top_reciprocal = &s.tops[eighths];
+    const size_t n = PowerOfTen(k).size();
+    if (k < short_powers) {
+      pw.five.push_back(&PowerOfFive(k));
+      pw.scaled.push_back(nullptr);
+      pw.reciprocal.push_back(nullptr);
+      continue;
     }
+    pw.five.push_back(nullptr);
+    ScaledPower& s = ScaledPowerOfTen(k);
+    size_t eighths = 8;
+    if (k + 1 == level) {
+      // The only division by the longest power is that of x itself.
+      const size_t quotient = x.size() >= n ? x.size() - n + 1 : 0;
+      eighths = std::min<size_t>(8, (8 * quotient + n - 1) / n);
+    }
+    pw.scaled.push_back(&s);
+    pw.reciprocal.push_back(eighths == 0 ? nullptr : &ReciprocalOf(s, eighths));
   }
   return pw;
 }
@@ -127,13 +138,11 @@ constexpr size_t BlockDigits(size_t k) {
 // q := x div p, r := x mod p for p = PowerOfTen(k), sizes as DivMod takes them.
 void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> x, size_t k,
                       const Powers& pw) {
-  if (pw.scaled[k] != nullptr) {
+  if (pw.reciprocal[k] != nullptr) {
     const ScaledPower& s = *pw.scaled[k];
     Limbs un(x.size() + 1);
     un[x.size()] = LShift(std::span(un).first(x.size()), x, s.shift);
-    const bool longest = k + 1 == pw.ten.size() && pw.top_reciprocal != nullptr;
-    [[maybe_unused]] const Limb qh =
-        div_detail::DivNewtonNormWith(q, un, s.d, longest ? *pw.top_reciprocal : s.x);
+    [[maybe_unused]] const Limb qh = div_detail::DivNewtonNormWith(q, un, s.d, *pw.reciprocal[k]);
     assert(qh == 0);
     RShift(r, std::span(un).first(pw.ten[k]->size()), s.shift);
     return;
@@ -143,6 +152,7 @@ void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb
   const size_t e = BlockDigits(k);
   const size_t limb_shift = e / kLimbBits;
   const int bit_shift = static_cast<int>(e % kLimbBits);
+  assert(pw.five[k] != nullptr);
   const Limbs& f = *pw.five[k];
   Limbs y(x.size() - limb_shift);
   RShift(y, x.subspan(limb_shift), bit_shift);
@@ -272,8 +282,13 @@ std::vector<Limb> FromDecimalSplit(std::string_view digits) {
 std::string ToDecimalSplit(std::span<const Limb> a) {
   const std::span<const Limb> x = a.first(NormLength(a));
   if (x.empty()) return "0";
-  size_t level = 0;  // the smallest with x < 10^(19 2^level)
-  while (Compare(PowerOfTen(level), x) <= 0) ++level;
+  // A level with x < 10^(19 2^level) from x's length alone (63.1 bits or fewer per chunk): at
+  // most one above the least, which costs a copy, where the power for comparing would cost the
+  // longest square.
+  const size_t bits = kLimbBits * (x.size() - 1) + static_cast<size_t>(std::bit_width(x.back()));
+  const size_t chunks = (bits * 10 + 630) / 631;
+  size_t level = 0;
+  while ((size_t{1} << level) < chunks) ++level;
   const Powers pw = PowersToPrint(x, level);
   std::string out;
   out.reserve(x.size() * 20);
