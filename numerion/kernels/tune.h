@@ -63,8 +63,9 @@ inline constexpr size_t kDivReciprocalWrapThreshold = 512;
 // remainder from a wrap-around product rather than the full product.
 inline constexpr size_t kDivBlockWrapThreshold = 300;
 
-// --- Decimal conversions (radix_split.cpp; the record procedures switch at the same sizes).
-// Texts up to this many digits, and numbers up to this many limbs, go the one-limb way.
+// --- Decimal conversions (radix.cpp, radix_split.cpp). Texts up to this many digits are read
+// one limb a step; the split of a number for printing stops at pieces of this many limbs
+// (records up to kToDecimalFractionLimbs, radix.h, are printed whole).
 inline constexpr size_t kFromDecimalSplitDigits = 19 * 64;
 inline constexpr size_t kToDecimalSplitLimbs = 32;
 // Values of up to this many decimal chunks (19 digits) are printed from a binary fraction
