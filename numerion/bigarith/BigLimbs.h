@@ -36,30 +36,7 @@ inline size_t UsedBytes(const BigNum& num) {
   return n;
 }
 
-// The value of 1 to 8 bytes as one limb, read in a few whole pieces on this byte order.
-inline Limb LoadShort(const uint8_t* bytes, size_t n) {
-  assert(n >= 1 && n <= kernels::kLimbBytes);
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n == kernels::kLimbBytes) {
-      Limb t;
-      std::memcpy(&t, bytes, kernels::kLimbBytes);
-      return t;
-    }
-    if (n >= 4) {
-      // Two four-byte pieces that overlap where n < 8.
-      uint32_t lo, hi;
-      std::memcpy(&lo, bytes, 4);
-      std::memcpy(&hi, bytes + n - 4, 4);
-      return Limb{lo} | (Limb{hi} << (8 * (n - 4)));
-    }
-    return Limb{bytes[0]} | (Limb{bytes[n / 2]} << (8 * (n / 2))) |
-           (Limb{bytes[n - 1]} << (8 * (n - 1)));
-  } else {
-    Limb t = 0;
-    for (size_t j = n; j-- > 0;) t = (t << 8) | bytes[j];
-    return t;
-  }
-}
+using kernels::LoadShort;
 
 // limbs[0 .. LimbsForBytes(n)) := the n bytes, the top limb padded with zero bytes. Reads no
 // byte beyond the n, writes no limb beyond those. Short runs go limb by limb: a call to a

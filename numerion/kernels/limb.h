@@ -4,9 +4,11 @@
 // lengths they state, never allocate unless they say so, and leave normalization to the caller.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #if defined(NUMERION_X86_64)
@@ -44,6 +46,81 @@ inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
   carry = static_cast<unsigned char>((s < x) | (t < s));
   return t;
 #endif
+}
+
+// The limb held by 8 little-endian digit bytes at any address.
+inline Limb LoadLimb(const uint8_t* bytes) {
+  Limb t;
+  std::memcpy(&t, bytes, kLimbBytes);
+  if constexpr (std::endian::native == std::endian::big) t = __builtin_bswap64(t);
+  return t;
+}
+
+inline void StoreLimb(uint8_t* bytes, Limb v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(bytes, &v, kLimbBytes);
+}
+
+// The value of 1 to 8 little-endian bytes, read in a few whole pieces and no byte beyond them.
+inline Limb LoadShort(const uint8_t* bytes, size_t n) {
+  assert(n >= 1 && n <= kLimbBytes);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n == kLimbBytes) return LoadLimb(bytes);
+    if (n >= 4) {
+      // Two four-byte pieces that overlap where n < 8.
+      uint32_t lo, hi;
+      std::memcpy(&lo, bytes, 4);
+      std::memcpy(&hi, bytes + n - 4, 4);
+      return Limb{lo} | (Limb{hi} << (8 * (n - 4)));
+    }
+    return Limb{bytes[0]} | (Limb{bytes[n / 2]} << (8 * (n / 2))) |
+           (Limb{bytes[n - 1]} << (8 * (n - 1)));
+  } else {
+    Limb t = 0;
+    for (size_t j = n; j-- > 0;) t = (t << 8) | bytes[j];
+    return t;
+  }
+}
+
+// bytes[0, n) := the low n bytes of v (1 <= n <= 8), written in a few whole pieces.
+inline void StoreShort(uint8_t* bytes, size_t n, Limb v) {
+  assert(n >= 1 && n <= kLimbBytes);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n == kLimbBytes) {
+      StoreLimb(bytes, v);
+    } else if (n >= 4) {
+      const auto lo = static_cast<uint32_t>(v), hi = static_cast<uint32_t>(v >> (8 * (n - 4)));
+      std::memcpy(bytes, &lo, 4);
+      std::memcpy(bytes + n - 4, &hi, 4);
+    } else {
+      bytes[0] = static_cast<uint8_t>(v);
+      bytes[n / 2] = static_cast<uint8_t>(v >> (8 * (n / 2)));
+      bytes[n - 1] = static_cast<uint8_t>(v >> (8 * (n - 1)));
+    }
+  } else {
+    for (size_t j = 0; j < n; ++j) bytes[j] = static_cast<uint8_t>(v >> (8 * j));
+  }
+}
+
+// The value of 1 to 16 little-endian bytes as a double limb. Above 8 bytes the top limb is the
+// last eight bytes, read in one piece and shifted down past the ones below.
+inline DLimb LoadShortPair(const uint8_t* bytes, size_t n) {
+  assert(n >= 1 && n <= 2 * kLimbBytes);
+  if (n <= kLimbBytes) return LoadShort(bytes, n);
+  const Limb high = LoadLimb(bytes + n - kLimbBytes) >> (8 * (2 * kLimbBytes - n));
+  return (DLimb{high} << kLimbBits) | LoadLimb(bytes);
+}
+
+// bytes[0, n) := the low n bytes of v (1 <= n <= 16); above 8 bytes as two eight-byte stores
+// that overlap.
+inline void StoreShortPair(uint8_t* bytes, size_t n, DLimb v) {
+  assert(n >= 1 && n <= 2 * kLimbBytes);
+  if (n <= kLimbBytes) {
+    StoreShort(bytes, n, static_cast<Limb>(v));
+    return;
+  }
+  StoreLimb(bytes, static_cast<Limb>(v));
+  StoreLimb(bytes + n - kLimbBytes, static_cast<Limb>(v >> (8 * (n - kLimbBytes))));
 }
 
 // -1, 0 or 1 as a <, =, > b; the spans may have zero limbs at the top.

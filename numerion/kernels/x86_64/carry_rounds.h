@@ -9,7 +9,8 @@ namespace bigarith::x86_64 {
 // r[0, 4 rounds) := a + b, four limbs a round. The carry stays in the flags from one round to
 // the next (lea and dec leave it alone), which the compiler will not do across a loop test on
 // its own; it comes back as 0 or 1. Loads come before stores in each round, so r may be a or b.
-inline uint64_t AddRounds(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t rounds) {
+// The limbs may sit at any address (digit bytes of a record as well as limb arrays).
+inline uint64_t AddRounds(void* r, const void* a, const void* b, size_t rounds) {
   uint64_t carry = 0, t0, t1, t2, t3;
   size_t i = 0;
   asm("xor %k[c], %k[c]\n\t"  // also clears the carry flag
@@ -39,7 +40,7 @@ inline uint64_t AddRounds(uint64_t* r, const uint64_t* a, const uint64_t* b, siz
 
 // r[0, 4 rounds) := a - b, four limbs a round, the borrow kept in the flags as in AddRounds;
 // it comes back as 0 or 1. r may be a or b.
-inline uint64_t SubRounds(uint64_t* r, const uint64_t* a, const uint64_t* b, size_t rounds) {
+inline uint64_t SubRounds(void* r, const void* a, const void* b, size_t rounds) {
   uint64_t borrow = 0, t0, t1, t2, t3;
   size_t i = 0;
   asm("xor %k[c], %k[c]\n\t"  // also clears the carry flag
