@@ -35,15 +35,28 @@ constexpr size_t kPairBytes = 2 * kernels::kLimbBytes;
   return true;
 }
 
-// r := d, normalized, from registers (so r may be an operand).
-[[gnu::always_inline]] inline void StorePairValue(DLimb d, BigNum& r) {
+// Bytes of the normalized form of d (1 for zero).
+inline size_t PairBytes(DLimb d) {
   const auto high = static_cast<Limb>(d >> kernels::kLimbBits);
   const int bits =
       high != 0 ? kernels::kLimbBits + std::bit_width(high) : std::bit_width(static_cast<Limb>(d));
-  const size_t size = bits == 0 ? 1 : static_cast<size_t>(bits + 7) / 8;
+  return bits == 0 ? 1 : static_cast<size_t>(bits + 7) / 8;
+}
+
+// r := d, normalized, from registers (so r may be an operand).
+inline void StorePairValue(DLimb d, BigNum& r) {
+  const size_t size = PairBytes(d);
   if (r.Digits.size() != size) r.Digits.resize(size);
   kernels::StoreShortPair(r.Digits.data(), size, d);
   r.Size = static_cast<int32_t>(size);
+}
+
+// r's digits grown to n bytes, then op again; apart, so that the short paths, which rarely need
+// it, make no call but a jump and save no registers.
+[[gnu::noinline]] int32_t GrowThen(int32_t (*op)(BigNum&, BigNum&, BigNum&), BigNum& a, BigNum& b,
+                                   BigNum& r, size_t n) {
+  r.Digits.resize(n);
+  return op(a, b, r);
 }
 
 // The sums of longer operands, apart from BigAdd so that its short path saves no registers.
@@ -70,7 +83,7 @@ constexpr size_t kPairBytes = 2 * kernels::kLimbBytes;
 }
 
 // a - b for a >= b of more than two limbs, normalized; as AddLong.
-[[gnu::noinline]] int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
+int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
   const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
   std::vector<uint8_t>& out = r.Digits;
   bool in_place = &r == &a;
@@ -96,42 +109,19 @@ constexpr size_t kPairBytes = 2 * kernels::kLimbBytes;
   return kStatusSuccess;
 }
 
-}  // namespace
-
-int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
-  const BigNum& longer = a.Size >= b.Size ? a : b;
-  const BigNum& shorter = a.Size >= b.Size ? b : a;
-  const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
-  std::vector<uint8_t>& out = r.Digits;
-  if (n - 1 < kPairBytes) {
-    const DLimb x = kernels::LoadShortPair(longer.Digits.data(), n);
-    const DLimb y = m == 0 ? 0 : kernels::LoadShortPair(shorter.Digits.data(), m);
-    const DLimb s = x + y;
-    // Both below 2^(8n): the carry out is bit 8n of the sum, or the wrap of a full pair.
-    const bool carry = n == kPairBytes ? s < x : ((s >> (8 * n)) & 1) != 0;
-    const size_t size = n + (carry ? 1 : 0);
-    if (out.size() != size) out.resize(size);
-    // The carry's byte too, which is in the sum below a full pair.
-    kernels::StoreShortPair(out.data(), std::min(size, kPairBytes), s);
-    if (size > kPairBytes) out[kPairBytes] = 1;
-    r.Size = static_cast<int32_t>(size);
-    return kStatusSuccess;
-  }
-  return AddLong(longer, shorter, r);
-}
-
-int32_t BigSub(BigNum& a, BigNum& b, BigNum& r) {
-  if (a.Size == b.Size && static_cast<size_t>(a.Size) - 1 < kPairBytes) {
+// BigSub but for operands of one size up to two limbs.
+[[gnu::noinline]] int32_t SubOther(BigNum& a, BigNum& b, BigNum& r) {
+  if (a.Size == b.Size) {
     // Equal sizes: compared as they are, nothing trimmed.
-    const auto n = static_cast<size_t>(a.Size);
-    const DLimb x = kernels::LoadShortPair(a.Digits.data(), n);
-    const DLimb y = kernels::LoadShortPair(b.Digits.data(), n);
-    if (x < y) return kStatusLargerSubtrahend;
-    StorePairValue(x - y, r);
-    return kStatusSuccess;
+    if (kernels::CompareBytes(a.Digits.data(), b.Digits.data(), static_cast<size_t>(a.Size)) < 0) {
+      return kStatusLargerSubtrahend;
+    }
+  } else if (a.Size < 1 || b.Size < 1 || a.Digits[a.Size - 1] == 0 || b.Digits[b.Size - 1] == 0) {
+    // Normalizes both, so from here on a.Size >= b.Size.
+    if (BigLess(a, b)) return kStatusLargerSubtrahend;
+  } else if (a.Size < b.Size) {
+    return kStatusLargerSubtrahend;  // both normalized already: the longer is the larger
   }
-  // Normalizes both when their sizes differ, so from here on a.Size >= b.Size.
-  if (BigLess(a, b)) return kStatusLargerSubtrahend;
   const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
   if (na - 1 < kPairBytes) {
     const DLimb x = kernels::LoadShortPair(a.Digits.data(), na);
@@ -140,6 +130,51 @@ int32_t BigSub(BigNum& a, BigNum& b, BigNum& r) {
     return kStatusSuccess;
   }
   return SubLong(a, b, r);
+}
+
+}  // namespace
+
+int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
+  const BigNum& longer = a.Size >= b.Size ? a : b;
+  const BigNum& shorter = a.Size >= b.Size ? b : a;
+  const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
+  if (n - 1 >= kPairBytes) return AddLong(longer, shorter, r);
+  const DLimb x = kernels::LoadShortPair(longer.Digits.data(), n);
+  const DLimb y = m == 0 ? 0 : kernels::LoadShortPair(shorter.Digits.data(), m);
+  const DLimb s = x + y;
+  // Both below 2^(8n): the carry out is bit 8n of the sum, or the wrap of a full pair.
+  const bool carry = n == kPairBytes ? s < x : ((s >> (8 * n)) & 1) != 0;
+  const size_t size = n + (carry ? 1 : 0);
+  std::vector<uint8_t>& out = r.Digits;
+  if (out.size() != size) {
+    // Operands are read by their Size, so growing r first changes no value read again.
+    if (out.size() < size) return GrowThen(BigAdd, a, b, r, size);
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(size), out.end());
+  }
+  // The carry's byte too, which is in the sum below a full pair.
+  kernels::StoreShortPair(out.data(), std::min(size, kPairBytes), s);
+  if (size > kPairBytes) out[kPairBytes] = 1;
+  r.Size = static_cast<int32_t>(size);
+  return kStatusSuccess;
+}
+
+int32_t BigSub(BigNum& a, BigNum& b, BigNum& r) {
+  const auto n = static_cast<size_t>(a.Size);
+  if (a.Size != b.Size || n - 1 >= kPairBytes) return SubOther(a, b, r);
+  // Equal sizes: compared as they are, nothing trimmed.
+  const DLimb x = kernels::LoadShortPair(a.Digits.data(), n);
+  const DLimb y = kernels::LoadShortPair(b.Digits.data(), n);
+  if (x < y) return kStatusLargerSubtrahend;
+  const size_t size = PairBytes(x - y);
+  std::vector<uint8_t>& out = r.Digits;
+  if (out.size() != size) {
+    // r is neither operand: the difference is no longer than they are.
+    if (out.size() < size) return GrowThen(BigSub, a, b, r, size);
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(size), out.end());
+  }
+  kernels::StoreShortPair(out.data(), size, x - y);
+  r.Size = static_cast<int32_t>(size);
+  return kStatusSuccess;
 }
 
 BigNum BigAbsDiff(BigNum& a, BigNum& b) {

@@ -8,22 +8,10 @@
 
 namespace {
 
-namespace kernels = bigarith::kernels;
-
-// Compares two digit ranges of equal length from the top, eight bytes at a time (as limbs they
-// order as their bytes do); the sign of a - b.
+// Compares two digit ranges of equal length from the top; the sign of a - b.
 int CompareSameSize(const BigNum& a, const BigNum& b) {
-  const uint8_t *x = a.Digits.data(), *y = b.Digits.data();
-  auto i = static_cast<size_t>(a.Size);
-  for (; i >= kernels::kLimbBytes; i -= kernels::kLimbBytes) {
-    const kernels::Limb u = kernels::LoadLimb(x + i - kernels::kLimbBytes),
-                        v = kernels::LoadLimb(y + i - kernels::kLimbBytes);
-    if (u != v) return u < v ? -1 : 1;
-  }
-  for (; i-- > 0;) {
-    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
-  }
-  return 0;
+  return bigarith::kernels::CompareBytes(a.Digits.data(), b.Digits.data(),
+                                         static_cast<size_t>(a.Size));
 }
 
 // The order of a and b, trimming both in place first when their sizes differ.

@@ -48,6 +48,20 @@ inline Limb AddCarry(Limb x, Limb y, unsigned char& carry) {
 #endif
 }
 
+// x - y - borrow; borrow (0 or 1) becomes the borrow out.
+inline Limb SubBorrow(Limb x, Limb y, unsigned char& borrow) {
+#if defined(NUMERION_X86_64)
+  unsigned long long d;
+  borrow = _subborrow_u64(borrow, x, y, &d);
+  return d;
+#else
+  const Limb d = x - y;
+  const Limb t = d - borrow;
+  borrow = static_cast<unsigned char>((x < y) | (d < borrow));
+  return t;
+#endif
+}
+
 // The limb held by 8 little-endian digit bytes at any address.
 inline Limb LoadLimb(const uint8_t* bytes) {
   Limb t;
@@ -100,6 +114,47 @@ inline void StoreShort(uint8_t* bytes, size_t n, Limb v) {
   } else {
     for (size_t j = 0; j < n; ++j) bytes[j] = static_cast<uint8_t>(v >> (8 * j));
   }
+}
+
+// bytes[i, i + k) := the low k bytes of v (1 <= k < 8), the top of a number whose bytes below i
+// are written already. Past the first limb as one eight-byte store ending at i + k, its low
+// bytes those just below i again: fewer pieces, and no partial store.
+inline void StoreTop(uint8_t* bytes, size_t i, size_t k, Limb v) {
+  assert(k >= 1 && k < kLimbBytes);
+  if (i < kLimbBytes) {
+    StoreShort(bytes + i, k, v);
+    return;
+  }
+  const Limb below = LoadLimb(bytes + i - kLimbBytes);
+  StoreLimb(bytes + i + k - kLimbBytes, (below >> (8 * k)) | (v << (8 * (kLimbBytes - k))));
+}
+
+// r[i, n) := a[i, n), the top of a number whose bytes below i are written already: a few
+// limbs as limbs (a call to a block copy would cost more), longer runs as a block.
+inline void CopyTop(uint8_t* r, const uint8_t* a, size_t i, size_t n) {
+  if (n - i > 8 * kLimbBytes) {
+    std::memcpy(r + i, a + i, n - i);
+    return;
+  }
+  for (; i + kLimbBytes <= n; i += kLimbBytes) StoreLimb(r + i, LoadLimb(a + i));
+  if (i < n) {
+    const size_t k = n - i;
+    StoreTop(r, i, k,
+             i != 0 ? LoadLimb(a + n - kLimbBytes) >> (8 * (kLimbBytes - k)) : LoadShort(a, k));
+  }
+}
+
+// The sign of x - y for two numbers of n little-endian bytes, eight bytes at a time from the
+// top (as limbs they order as their bytes do).
+inline int CompareBytes(const uint8_t* x, const uint8_t* y, size_t n) {
+  for (; n >= kLimbBytes; n -= kLimbBytes) {
+    const Limb u = LoadLimb(x + n - kLimbBytes), v = LoadLimb(y + n - kLimbBytes);
+    if (u != v) return u < v ? -1 : 1;
+  }
+  for (; n-- > 0;) {
+    if (x[n] != y[n]) return x[n] < y[n] ? -1 : 1;
+  }
+  return 0;
 }
 
 // The value of 1 to 16 little-endian bytes as a double limb. Above 8 bytes the top limb is the
