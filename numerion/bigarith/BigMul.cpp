@@ -20,6 +20,7 @@
 
 using bigarith::Limb;
 using bigarith::LoadLimbs;
+using bigarith::kernels::DLimb;
 namespace kernels = bigarith::kernels;
 
 namespace {
@@ -40,36 +41,17 @@ long double Log2Above(std::span<const Limb> a) {
   return std::log2(top) + 64.0L * static_cast<long double>(n - 2);
 }
 
-// The value of 1 to 16 bytes as two limbs.
-inline void LoadTwo(const BigNum& num, Limb* x) {
-  const size_t n = static_cast<size_t>(num.Size);
-  const uint8_t* d = num.Digits.data();
-  if (n > kernels::kLimbBytes) {
-    std::memcpy(x, d, kernels::kLimbBytes);
-    x[1] = bigarith::LoadShort(d + kernels::kLimbBytes, n - kernels::kLimbBytes);
-  } else {
-    x[0] = bigarith::LoadShort(d, n);
-    x[1] = 0;
-  }
+// P's digits grown to n bytes, then the product again; apart, so that the short path, which
+// rarely needs it, makes no call but a jump and saves no registers.
+[[gnu::noinline]] int32_t GrowThenMul(const BigNum& A, const BigNum& B, BigNum& P, size_t n) {
+  P.Digits.resize(n);
+  return BigMul(A, B, P);
 }
 
-}  // namespace
-
-int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
+// BigMul but for factors of up to two limbs each; apart, so that the short path saves no
+// registers and sets up no stack limbs.
+[[gnu::noinline]] int32_t MulOther(const BigNum& A, const BigNum& B, BigNum& P) {
   const bool square = &A == &B;
-  if (A.Size >= 1 && B.Size >= 1 && A.Size <= 16 && B.Size <= 16) {
-    // Up to two limbs each: zero bytes on top change no limb, so nothing is trimmed first.
-    Limb x[2], y[2], product[4];
-    LoadTwo(A, x);
-    if (square) {
-      y[0] = x[0];
-      y[1] = x[1];
-    } else {
-      LoadTwo(B, y);
-    }
-    bigarith::StoreValue(product, kernels::Mul(product, x, y), P);
-    return kStatusSuccess;
-  }
   const size_t bytes_a = bigarith::UsedBytes(A);
   const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
   if (bytes_a == 0 || bytes_b == 0) {
@@ -139,6 +121,59 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
   const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
   bigarith::StoreValue(product.data(), n, P);
   return kStatusSuccess;
+}
+
+}  // namespace
+
+int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
+  const bool square = &A == &B;
+  const auto sa = static_cast<size_t>(A.Size), sb = static_cast<size_t>(B.Size);
+  if (sa - 1 < 2 * kernels::kLimbBytes && sb - 1 < 2 * kernels::kLimbBytes) {
+    // Up to two limbs each, in registers: zero bytes on top change no limb, so nothing is
+    // trimmed first.
+    const DLimb x = kernels::LoadShortPair(A.Digits.data(), sa);
+    const DLimb y = square ? x : kernels::LoadShortPair(B.Digits.data(), sb);
+    const Limb a[2] = {static_cast<Limb>(x), static_cast<Limb>(x >> kernels::kLimbBits)};
+    const Limb b[2] = {static_cast<Limb>(y), static_cast<Limb>(y >> kernels::kLimbBits)};
+    Limb product[4];
+    size_t n;
+    if (a[1] == 0 || b[1] == 0) {
+      // By one limb: two limb products, not four.
+      const Limb m = a[1] == 0 ? a[0] : b[0];
+      const Limb* other = a[1] == 0 ? b : a;
+      const DLimb low = static_cast<DLimb>(other[0]) * m;
+      const DLimb high =
+          static_cast<DLimb>(other[1]) * m + static_cast<Limb>(low >> kernels::kLimbBits);
+      product[0] = static_cast<Limb>(low);
+      product[1] = static_cast<Limb>(high);
+      product[2] = static_cast<Limb>(high >> kernels::kLimbBits);
+      product[3] = 0;
+      n = product[2] != 0 ? 3 : product[1] != 0 ? 2 : product[0] != 0 ? 1 : 0;
+    } else {
+      n = kernels::Mul(product, a, b);
+    }
+    const size_t bytes = n == 0 ? 1
+                                : (n - 1) * kernels::kLimbBytes +
+                                      static_cast<size_t>(std::bit_width(product[n - 1]) + 7) / 8;
+    std::vector<uint8_t>& out = P.Digits;
+    if (out.size() != bytes) {
+      // P is read by nobody here, so growing it first and starting again changes nothing.
+      if (out.size() < bytes) return GrowThenMul(A, B, P, bytes);
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+    }
+    const DLimb low = (DLimb{product[1]} << kernels::kLimbBits) | product[0];
+    if (bytes <= 2 * kernels::kLimbBytes) {
+      kernels::StoreShortPair(out.data(), bytes, low);
+    } else {
+      kernels::StoreLimb(out.data(), product[0]);
+      kernels::StoreLimb(out.data() + kernels::kLimbBytes, product[1]);
+      kernels::StoreShortPair(out.data() + 2 * kernels::kLimbBytes, bytes - 2 * kernels::kLimbBytes,
+                              (DLimb{product[3]} << kernels::kLimbBits) | product[2]);
+    }
+    P.Size = static_cast<int32_t>(bytes);
+    return kStatusSuccess;
+  }
+  return MulOther(A, B, P);
 }
 
 int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {

@@ -75,6 +75,35 @@ TEST(SmallProductsAgainstGmp, SquaresOfOneRecord) {
   }
 }
 
+// Products of up to two limbs each are written from registers into whatever record the result
+// goes to: a fresh one, a shorter one (which grows), one of exactly the product's size, a longer
+// one (which shrinks).
+TEST(SmallProductsAgainstGmp, ShortFactorsIntoEveryKindOfResultRecord) {
+  Operands gen(21);
+  for (size_t la = 1; la <= 16; ++la) {
+    for (size_t lb : {1, 2, 7, 8, 9, 15, 16}) {
+      for (int target = 0; target < 4; ++target) {
+        const Bytes ba = Shaped(gen, la, target % 3), bb = Shaped(gen, lb, (target + 1) % 3);
+        const BigNum a = NumOf(ba), b = NumOf(bb);
+        Mpz za(a), zb(b), expected;
+        mpz_mul(expected.z, za.z, zb.z);
+        const Bytes want = Normalized(expected.z);
+        BigNum p;
+        if (target == 1) p = Num({9});
+        if (target == 2) p = NumOf(Bytes(want.size(), 9));
+        if (target == 3) p = NumOf(Bytes(want.size() + 5, 9));
+        ASSERT_EQ(BigMul(a, b, p), 0);
+        ASSERT_EQ(BytesOf(p), want) << la << " x " << lb << " into " << target;
+        BigNum q;
+        if (target == 1) q = Num({9});
+        ASSERT_EQ(BigMul(a, a, q), 0);
+        mpz_mul(expected.z, za.z, za.z);
+        ASSERT_EQ(BytesOf(q), Normalized(expected.z)) << la << " squared into " << target;
+      }
+    }
+  }
+}
+
 TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
   BigNum zero = Num({0, 0, 0}), x = Num({1, 2, 3, 4, 5, 6, 7, 8, 9}), p = Num({9, 9});
   ASSERT_EQ(BigMul(zero, x, p), 0);
