@@ -38,18 +38,47 @@ inline size_t UsedBytes(const BigNum& num) {
 
 using kernels::LoadShort;
 
+// n limbs' bytes from source to destination (no overlap): up to 16 as a copy of a fixed length,
+// which the compiler turns into a few wide moves, where a loop would go limb by limb and a call
+// to a block copy would cost more than the copy.
+inline void CopyLimbBytes(void* destination, const void* source, size_t n) {
+  constexpr size_t kB = kernels::kLimbBytes;
+  switch (n) {
+#define NUMERION_COPY_CASE(k)                 \
+  case k:                                     \
+    std::memcpy(destination, source, (k)*kB); \
+    return;
+    NUMERION_COPY_CASE(1)
+    NUMERION_COPY_CASE(2)
+    NUMERION_COPY_CASE(3)
+    NUMERION_COPY_CASE(4)
+    NUMERION_COPY_CASE(5)
+    NUMERION_COPY_CASE(6)
+    NUMERION_COPY_CASE(7)
+    NUMERION_COPY_CASE(8)
+    NUMERION_COPY_CASE(9)
+    NUMERION_COPY_CASE(10)
+    NUMERION_COPY_CASE(11)
+    NUMERION_COPY_CASE(12)
+    NUMERION_COPY_CASE(13)
+    NUMERION_COPY_CASE(14)
+    NUMERION_COPY_CASE(15)
+    NUMERION_COPY_CASE(16)
+#undef NUMERION_COPY_CASE
+    case 0:
+      return;
+    default:
+      std::memcpy(destination, source, n * kB);
+  }
+}
+
 // limbs[0 .. LimbsForBytes(n)) := the n bytes, the top limb padded with zero bytes. Reads no
-// byte beyond the n, writes no limb beyond those. Short runs go limb by limb: a call to a
-// block copy costs more than they do.
+// byte beyond the n, writes no limb beyond those.
 inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   constexpr size_t kB = kernels::kLimbBytes;
   const size_t full = n / kB, rest = n % kB;
   if constexpr (std::endian::native == std::endian::little) {
-    if (full > 8) {
-      std::memcpy(limbs, bytes, full * kB);
-    } else {
-      for (size_t i = 0; i < full; ++i) std::memcpy(limbs + i, bytes + i * kB, kB);
-    }
+    CopyLimbBytes(limbs, bytes, full);
     if (rest == 0) return;
     if (full != 0) {
       // The last eight bytes, read in one piece, shifted down past the ones already loaded.
@@ -88,9 +117,9 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   }
   uint8_t* out = num.Digits.data();
   if constexpr (std::endian::native == std::endian::little) {
-    // The bytes go limb by limb; the part of the top limb as one more eight-byte store
-    // overlapping the one below, built from whole limbs: reading the limbs back at a byte
-    // offset would wait for the stores that just wrote them.
+    // The bytes go limb by limb, as the limbs were just stored (wider loads would wait for
+    // those stores); the part of the top limb as one more eight-byte store overlapping the one
+    // below, built from whole limbs, for the same reason.
     const size_t full = bytes / kB, rest = bytes % kB;
     for (size_t i = 0; i < full; ++i) std::memcpy(out + i * kB, limbs + i, kB);
     if (rest != 0) {
