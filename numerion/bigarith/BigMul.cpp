@@ -52,6 +52,41 @@ long double Log2Above(std::span<const Limb> a) {
 // registers and sets up no stack limbs.
 [[gnu::noinline]] int32_t MulOther(const BigNum& A, const BigNum& B, BigNum& P) {
   const bool square = &A == &B;
+  // Factors of up to kStackLimbs limbs go on stack limbs, and so does the work space of their
+  // product: there the allocations would cost more than the arithmetic.
+  constexpr size_t kStackLimbs = 48;
+  constexpr size_t kB = kernels::kLimbBytes;
+  const BigNum& wide = A.Size >= B.Size ? A : B;
+  const BigNum& narrow = A.Size >= B.Size ? B : A;
+  const auto wide_bytes = static_cast<size_t>(wide.Size),
+             narrow_bytes = static_cast<size_t>(narrow.Size);
+  if (!square && narrow_bytes - 1 < kB && wide_bytes <= kStackLimbs * kB) {
+    // By one limb (the longer factor has more than two here): the row, a limb of the longer
+    // factor at a time as it is read from its bytes, its zero bytes on top included; staging
+    // them first would cost more than the row.
+    const Limb m = kernels::LoadShort(narrow.Digits.data(), narrow_bytes);
+    const uint8_t* src = wide.Digits.data();
+    Limb product[kStackLimbs + 1];
+    const size_t full = wide_bytes / kB, rest = wide_bytes % kB;
+    Limb carry = 0;
+    for (size_t j = 0; j < full; ++j) {
+      const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m + carry;
+      product[j] = static_cast<Limb>(t);
+      carry = static_cast<Limb>(t >> kernels::kLimbBits);
+    }
+    size_t i = full;
+    if (rest != 0) {
+      // The top bytes as the limb that ends with them, shifted down.
+      const Limb x = kernels::LoadLimb(src + wide_bytes - kB) >> (8 * (kB - rest));
+      const DLimb t = static_cast<DLimb>(x) * m + carry;
+      product[i++] = static_cast<Limb>(t);
+      carry = static_cast<Limb>(t >> kernels::kLimbBits);
+    }
+    product[i++] = carry;
+    while (i > 0 && product[i - 1] == 0) --i;
+    bigarith::StoreValue(product, i, P);
+    return kStatusSuccess;
+  }
   const size_t bytes_a = bigarith::UsedBytes(A);
   const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
   if (bytes_a == 0 || bytes_b == 0) {
@@ -59,9 +94,6 @@ long double Log2Above(std::span<const Limb> a) {
     return kStatusSuccess;
   }
   const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
-  // Factors of up to kStackLimbs limbs go on stack limbs, and so does the work space of their
-  // product: there the allocations would cost more than the arithmetic.
-  constexpr size_t kStackLimbs = 48;
   if (std::max(na, nb) <= kStackLimbs) {
     Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
     const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
@@ -73,7 +105,6 @@ long double Log2Above(std::span<const Limb> a) {
       const Limb m =
           bigarith::LoadShort((a_longer ? B : A).Digits.data(), a_longer ? bytes_b : bytes_a);
       const uint8_t* src = (a_longer ? A : B).Digits.data();
-      constexpr size_t kB = kernels::kLimbBytes;
       const size_t full = bytes / kB;
       Limb carry = 0;
       for (size_t i = 0; i < full; ++i) {

@@ -105,13 +105,16 @@ TEST(SmallProductsAgainstGmp, ShortFactorsIntoEveryKindOfResultRecord) {
 }
 
 TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
-  BigNum zero = Num({0, 0, 0}), x = Num({1, 2, 3, 4, 5, 6, 7, 8, 9}), p = Num({9, 9});
-  ASSERT_EQ(BigMul(zero, x, p), 0);
-  EXPECT_EQ(BytesOf(p), Bytes{0});
-  ASSERT_EQ(BigMul(x, zero, p), 0);
-  EXPECT_EQ(BytesOf(p), Bytes{0});
-  ASSERT_EQ(BigMul(zero, zero, p), 0);
-  EXPECT_EQ(BytesOf(p), Bytes{0});
+  // Beside a factor of two limbs, and of three (the one-limb row).
+  for (const Bytes& bytes : {Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, Bytes(20, 7), Bytes(200, 255)}) {
+    BigNum zero = Num({0, 0, 0}), x = NumOf(bytes), p = Num({9, 9});
+    ASSERT_EQ(BigMul(zero, x, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0});
+    ASSERT_EQ(BigMul(x, zero, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0});
+    ASSERT_EQ(BigMul(zero, zero, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0});
+  }
 }
 
 TEST(SmallDivisionsAgainstGmp, QuotientsAndRemaindersAcrossLengths) {
