@@ -26,7 +26,13 @@ constexpr size_t kPairBytes = 2 * kernels::kLimbBytes;
                                                  const std::vector<uint8_t>& source, size_t n,
                                                  size_t room) {
   if (out.capacity() >= n) {
-    if (out.size() != n) out.resize(n);
+    // A difference normalized last time grows back by a byte or so each call: inline appends,
+    // where a resize would make a call.
+    if (out.size() < n && n - out.size() <= 2 * kernels::kLimbBytes) {
+      while (out.size() < n) out.push_back(0);
+    } else if (out.size() != n) {
+      out.resize(n);
+    }
     return false;
   }
   out.clear();

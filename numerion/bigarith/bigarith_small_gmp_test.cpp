@@ -301,6 +301,31 @@ TEST(SmallSumsAndDifferencesAgainstGmp, EveryKindOfResultRecordAndLongCarries) {
   }
 }
 
+// One result record reused across many sums and differences, as a calculator's result box is:
+// after a short result its array has room to grow back into, without being filled first.
+TEST(SmallSumsAndDifferencesAgainstGmp, OneResultRecordReusedAcrossLengths) {
+  Operands gen(22);
+  BigNum r;
+  for (int round = 0; round < 3000; ++round) {
+    const size_t la = 1 + gen.Next() % 90, lb = 1 + gen.Next() % 90;
+    const Bytes ba = gen.Any(la), bb = gen.Any(lb);
+    BigNum a = NumOf(ba), b = NumOf(bb);
+    Mpz za(a), zb(b), expected;
+    if (round % 2 == 0) {
+      mpz_add(expected.z, za.z, zb.z);
+      Bytes want = Normalized(expected.z);
+      want.resize(std::max(want.size(), std::max(la, lb)), 0);
+      ASSERT_EQ(BigAdd(a, b, r), 0);
+      ASSERT_EQ(BytesOf(r), want) << la << " + " << lb << " round " << round;
+    } else {
+      const bool a_larger = mpz_cmp(za.z, zb.z) >= 0;
+      mpz_sub(expected.z, (a_larger ? za : zb).z, (a_larger ? zb : za).z);
+      ASSERT_EQ(a_larger ? BigSub(a, b, r) : BigSub(b, a, r), 0);
+      ASSERT_EQ(BytesOf(r), Normalized(expected.z)) << la << " - " << lb << " round " << round;
+    }
+  }
+}
+
 // Differences of close values lose most of their bytes to normalization, a limb at a time or
 // less; equal values leave one zero byte, and so do two records nothing has written.
 TEST(SmallSumsAndDifferencesAgainstGmp, CloseValuesAndEmptyRecords) {
