@@ -41,7 +41,7 @@ using kernels::LoadShort;
 // n limbs' bytes from source to destination (no overlap): up to 16 as a copy of a fixed length,
 // which the compiler turns into a few wide moves, where a loop would go limb by limb and a call
 // to a block copy would cost more than the copy.
-inline void CopyLimbBytes(void* destination, const void* source, size_t n) {
+[[gnu::always_inline]] inline void CopyLimbBytes(void* destination, const void* source, size_t n) {
   constexpr size_t kB = kernels::kLimbBytes;
   switch (n) {
 #define NUMERION_COPY_CASE(k)                 \
@@ -74,7 +74,7 @@ inline void CopyLimbBytes(void* destination, const void* source, size_t n) {
 
 // limbs[0 .. LimbsForBytes(n)) := the n bytes, the top limb padded with zero bytes. Reads no
 // byte beyond the n, writes no limb beyond those.
-inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
+[[gnu::always_inline]] inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   constexpr size_t kB = kernels::kLimbBytes;
   const size_t full = n / kB, rest = n % kB;
   if constexpr (std::endian::native == std::endian::little) {
@@ -105,8 +105,9 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
 // num := the low `bytes` bytes of limbs, which hold at least that many, zero bytes at the top
 // kept, in the array the record has (bytes <= its capacity): shrinking fills nothing, growing
 // fills only the bytes added, and a record that already has the size (a result record reused)
-// neither.
-[[gnu::always_inline]] inline void WriteLowBytes(const Limb* limbs, size_t bytes, BigNum& num) {
+// neither. settled: the limbs were not stored just now, so they may be read in wide moves.
+[[gnu::always_inline]] inline void WriteLowBytes(const Limb* limbs, size_t bytes, BigNum& num,
+                                                 bool settled = false) {
   constexpr size_t kB = kernels::kLimbBytes;
   assert(bytes <= num.Digits.capacity());
   const size_t had = num.Digits.size();
@@ -117,11 +118,20 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   }
   uint8_t* out = num.Digits.data();
   if constexpr (std::endian::native == std::endian::little) {
-    // The bytes go limb by limb, as the limbs were just stored (wider loads would wait for
-    // those stores); the part of the top limb as one more eight-byte store overlapping the one
-    // below, built from whole limbs, for the same reason.
+    // The bytes go limb by limb where the limbs were just stored (wider loads would wait for
+    // those stores), as wider moves where they have settled; the part of the top limb as one
+    // more eight-byte store overlapping the one below, built from whole limbs.
     const size_t full = bytes / kB, rest = bytes % kB;
-    for (size_t i = 0; i < full; ++i) std::memcpy(out + i * kB, limbs + i, kB);
+    if (settled) {
+      CopyLimbBytes(out, limbs, full);
+    } else {
+      size_t i = 0;
+      for (; i + 2 <= full; i += 2) {
+        std::memcpy(out + i * kB, limbs + i, kB);
+        std::memcpy(out + (i + 1) * kB, limbs + i + 1, kB);
+      }
+      if (i < full) std::memcpy(out + i * kB, limbs + i, kB);
+    }
     if (rest != 0) {
       const Limb top = limbs[full];
       if (full != 0) {
@@ -146,8 +156,10 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
 }
 
 // num := the value of limbs[0, n), whose top limb is non-zero (n = 0 for zero), normalized:
-// its digits become exactly the bytes needed, copied once, nothing zero-filled first.
-[[gnu::always_inline]] inline void StoreValue(const Limb* limbs, size_t n, BigNum& num) {
+// its digits become exactly the bytes needed, copied once, nothing zero-filled first. settled as
+// for WriteLowBytes.
+[[gnu::always_inline]] inline void StoreValue(const Limb* limbs, size_t n, BigNum& num,
+                                              bool settled = false) {
   constexpr size_t kB = kernels::kLimbBytes;
   if (n == 0) {
     num.Digits.assign(1, 0);
@@ -156,7 +168,7 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   }
   const size_t bytes = (n - 1) * kB + static_cast<size_t>(std::bit_width(limbs[n - 1]) + 7) / 8;
   if (n <= 16 && bytes <= num.Digits.capacity()) {
-    WriteLowBytes(limbs, bytes, num);
+    WriteLowBytes(limbs, bytes, num, settled);
     return;
   }
   if constexpr (std::endian::native == std::endian::little) {
