@@ -58,15 +58,17 @@ inline void StorePairValue(DLimb d, BigNum& r) {
 }
 
 // r's digits grown to n bytes, then op again; apart, so that the short paths, which rarely need
-// it, make no call but a jump and save no registers.
+// it, make no call but a jump.
 [[gnu::noinline]] int32_t GrowThen(int32_t (*op)(BigNum&, BigNum&, BigNum&), BigNum& a, BigNum& b,
                                    BigNum& r, size_t n) {
   r.Digits.resize(n);
   return op(a, b, r);
 }
 
-// The sums of longer operands, apart from BigAdd so that its short path saves no registers.
-[[gnu::noinline]] int32_t AddLong(const BigNum& longer, const BigNum& shorter, BigNum& r) {
+// The sums of longer operands. Inline: a separate call would spare the short path a few saved
+// registers but cost the longer ones more.
+[[gnu::always_inline]] inline int32_t AddLong(const BigNum& longer, const BigNum& shorter,
+                                              BigNum& r) {
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
   std::vector<uint8_t>& out = r.Digits;
   bool in_place = &r == &longer;
@@ -88,7 +90,7 @@ inline void StorePairValue(DLimb d, BigNum& r) {
   return kStatusSuccess;
 }
 
-// a - b for a >= b of more than two limbs, normalized; as AddLong.
+// a - b for a >= b of more than two limbs, normalized.
 int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
   const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
   std::vector<uint8_t>& out = r.Digits;
