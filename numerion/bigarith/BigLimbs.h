@@ -105,9 +105,9 @@ using kernels::LoadShort;
 // num := the low `bytes` bytes of limbs, which hold at least that many, zero bytes at the top
 // kept, in the array the record has (bytes <= its capacity): shrinking fills nothing, growing
 // fills only the bytes added, and a record that already has the size (a result record reused)
-// neither. settled: the limbs were not stored just now, so they may be read in wide moves.
-[[gnu::always_inline]] inline void WriteLowBytes(const Limb* limbs, size_t bytes, BigNum& num,
-                                                 bool settled = false) {
+// neither. kSettled: the limbs were not stored just now, so they may be read in wide moves.
+template <bool kSettled = false>
+[[gnu::always_inline]] inline void WriteLowBytes(const Limb* limbs, size_t bytes, BigNum& num) {
   constexpr size_t kB = kernels::kLimbBytes;
   assert(bytes <= num.Digits.capacity());
   const size_t had = num.Digits.size();
@@ -122,7 +122,7 @@ using kernels::LoadShort;
     // those stores), as wider moves where they have settled; the part of the top limb as one
     // more eight-byte store overlapping the one below, built from whole limbs.
     const size_t full = bytes / kB, rest = bytes % kB;
-    if (settled) {
+    if constexpr (kSettled) {
       CopyLimbBytes(out, limbs, full);
     } else {
       size_t i = 0;
@@ -156,10 +156,10 @@ using kernels::LoadShort;
 }
 
 // num := the value of limbs[0, n), whose top limb is non-zero (n = 0 for zero), normalized:
-// its digits become exactly the bytes needed, copied once, nothing zero-filled first. settled as
-// for WriteLowBytes.
-[[gnu::always_inline]] inline void StoreValue(const Limb* limbs, size_t n, BigNum& num,
-                                              bool settled = false) {
+// its digits become exactly the bytes needed, copied once, nothing zero-filled first. kSettled
+// as for WriteLowBytes.
+template <bool kSettled = false>
+[[gnu::always_inline]] inline void StoreValue(const Limb* limbs, size_t n, BigNum& num) {
   constexpr size_t kB = kernels::kLimbBytes;
   if (n == 0) {
     num.Digits.assign(1, 0);
@@ -168,7 +168,7 @@ using kernels::LoadShort;
   }
   const size_t bytes = (n - 1) * kB + static_cast<size_t>(std::bit_width(limbs[n - 1]) + 7) / 8;
   if (n <= 16 && bytes <= num.Digits.capacity()) {
-    WriteLowBytes(limbs, bytes, num, settled);
+    WriteLowBytes<kSettled>(limbs, bytes, num);
     return;
   }
   if constexpr (std::endian::native == std::endian::little) {

@@ -130,7 +130,7 @@ long double Log2Above(std::span<const Limb> a) {
     // The top limbs are non-zero, so the product has na + nb limbs or one fewer. Its low limbs
     // were written first, long enough ago to be copied in wide moves.
     const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
-    bigarith::StoreValue(product, n, P, true);
+    bigarith::StoreValue<true>(product, n, P);
     return kStatusSuccess;
   }
   // The product's limbs and then its record: fail before the system starts to swap.
