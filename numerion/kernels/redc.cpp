@@ -1,5 +1,7 @@
 #include "numerion/kernels/redc.h"
 
+#include <algorithm>
+
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/sub.h"
 
@@ -28,6 +30,15 @@ void RedcPortable(Limb* r, Limb* t, const Limb* n, size_t k, Limb ninv) {
 
 void RedcMulx(Limb* r, Limb* t, const Limb* n, size_t k, Limb ninv) {
   if (k < 2) return RedcPortable(r, t, n, k, ninv);
+  if (k % 8 == 0) {
+    // Eight passes over t at a time: an eighth of the loads and stores of t.
+    const Limb top = bigarith_redc_rows8_mulx(t, n, k, ninv);
+    std::copy_n(t + k, k, r);
+    const std::span<Limb> rs(r, k);
+    const std::span<const Limb> ns(n, k);
+    if (top != 0 || Compare(rs, ns) >= 0) SubN(rs, rs, ns);
+    return;
+  }
   bigarith_redc_mulx(t, n, k, ninv, r);
 }
 
