@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""Writes redc_rows.cpp: the Montgomery reduction eight passes at a time, for moduli whose length
-is a multiple of eight limbs.
+"""Writes redc_rows.cpp: the passes of the Montgomery reduction eight at a time.
 
   python3 gen_redc_rows.py > redc_rows.cpp
   python3 gen_redc_rows.py --check redc_rows.cpp   (what the test suite runs)
@@ -20,8 +19,8 @@ HEAD = """\
 """
 
 DOC = """\
-// t := t + Q n for the Q (k limbs) that clears t's low half, t's low half left zero and its high
-// half with the returned carry above it the unreduced result; k a multiple of 8. Where a pass at
+// t := t + Q n for the Q of m limbs that clears t's low m limbs (m a multiple of 8, n of k limbs,
+// t of k + m), leaving them zero; returns the carry out of t. Where a pass at
 // a time reads and writes every limb of t once per limb of Q, here a chunk of eight limbs of Q
 // goes over t once: its limbs first from t's next eight limbs (a triangle of products in
 // registers, thrown away), then row j adds q n[j] into a window of nine registers for limbs
@@ -32,7 +31,7 @@ DOC = """\
 //   r8 .. r15, rbx the window   rdx the multiplier   rax, rbp product limbs   rcx the row, from
 //   -k up (then &n[0] in the triangle)   rdi &t[c + k]   rsi &n[k]
 //   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) ninv   96(rsp) k
-//   104(rsp) the top limb   112(rsp) t + 2k
+//   104(rsp) the top limb   112(rsp) t + k + m
 """
 
 W = ["%r8", "%r9", "%r10", "%r11", "%r12", "%r13", "%r14", "%r15", "%rbx"]
@@ -48,7 +47,7 @@ def routine():
     a("mov %rdx, 96(%rsp)")
     a("movq $0, 104(%rsp)")
     a("lea (%rdi,%rdx,8), %rax")
-    a("lea (%rax,%rdx,8), %rax")
+    a("lea (%rax,%r8,8), %rax")
     a("mov %rax, 112(%rsp)")
     a("lea (%rsi,%rdx,8), %rsi")
     a("lea (%rdi,%rdx,8), %rdi")

@@ -4,8 +4,8 @@
 #include "numerion/kernels/x86_64/mulx_round.h"
 #include "numerion/kernels/x86_64/routines.h"
 
-// t := t + Q n for the Q (k limbs) that clears t's low half, t's low half left zero and its high
-// half with the returned carry above it the unreduced result; k a multiple of 8. Where a pass at
+// t := t + Q n for the Q of m limbs that clears t's low m limbs (m a multiple of 8, n of k limbs,
+// t of k + m), leaving them zero; returns the carry out of t. Where a pass at
 // a time reads and writes every limb of t once per limb of Q, here a chunk of eight limbs of Q
 // goes over t once: its limbs first from t's next eight limbs (a triangle of products in
 // registers, thrown away), then row j adds q n[j] into a window of nine registers for limbs
@@ -16,7 +16,7 @@
 //   r8 .. r15, rbx the window   rdx the multiplier   rax, rbp product limbs   rcx the row, from
 //   -k up (then &n[0] in the triangle)   rdi &t[c + k]   rsi &n[k]
 //   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) ninv   96(rsp) k
-//   104(rsp) the top limb   112(rsp) t + 2k
+//   104(rsp) the top limb   112(rsp) t + k + m
 asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     KIT_MULX_PUSH
     "sub $120, %rsp\n\t"
@@ -26,7 +26,7 @@ asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     "mov %rdx, 96(%rsp)\n\t"
     "movq $0, 104(%rsp)\n\t"
     "lea (%rdi,%rdx,8), %rax\n\t"
-    "lea (%rax,%rdx,8), %rax\n\t"
+    "lea (%rax,%r8,8), %rax\n\t"
     "mov %rax, 112(%rsp)\n\t"
     "lea (%rsi,%rdx,8), %rsi\n\t"
     "lea (%rdi,%rdx,8), %rdi\n\t"
