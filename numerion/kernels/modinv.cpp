@@ -62,15 +62,8 @@ Matrix LeadingMatrix(DLimb u, DLimb v) {
     } else {
       DLimb q = 2;
       r -= v;
-      // Quotients of 3 and 4 are still common enough that subtracting beats dividing.
       if (r >= v) {
-        r -= v;
-        q = 3;
-        if (r >= v) {
-          r -= v;
-          q = 4;
-          if (r >= v) q = Quotient(u, v, r);
-        }
+        q = Quotient(u, v, r);
       }
       if (q >= kLimit) break;
       const DLimb w0 = q * m00 + m01;
