@@ -85,6 +85,9 @@ inline constexpr size_t kRedcProductsThreshold = 448;
 inline constexpr size_t kRedcWrapThreshold = 256;
 inline constexpr size_t kMulRowsBelow = 17;
 inline constexpr size_t kSqrRowsBelow = 17;
+// From this many limbs the passes of the reduction go eight at a time, those short of a multiple
+// of eight one by one first.
+inline constexpr size_t kRedcRowsThreshold = 16;
 
 // --- Threads (thread_pool.cpp): sizes from which the kernels hand work to the pool's threads
 // when it has more than one (bench/speed_table and its --curve on a 15-core machine).
