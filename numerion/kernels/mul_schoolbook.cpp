@@ -1,5 +1,7 @@
 // Schoolbook products for the sizes below the Karatsuba thresholds: 64-bit limbs, 128-bit
 // partial products.
+#include <utility>
+
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/rows.h"
@@ -50,12 +52,32 @@ void SqrRows(std::span<Limb> r, std::span<const Limb> a) {
   assert(cy == 0 && shifted_in == 0);
 }
 
+// Balanced products and squares from 17 limbs up to the Karatsuba thresholds, unrolled (the
+// routines are made in mul_basecase.cpp): a column at a time beats the rows by about a fifth
+// there, and beats Karatsuba's halves of 9 to 16 limbs. False for other lengths.
+template <size_t... N>
+bool FixedOf(Limb* r, const Limb* a, const Limb* b, size_t n, bool square,
+             std::index_sequence<N...>) {
+  constexpr size_t kFirst = 17;
+  return (
+      (n == kFirst + N &&
+       (square ? (void)SqrFixed<kFirst + N>(r, a) : (void)MulFixed<kFirst + N>(r, a, b), true)) ||
+      ...);
+}
+bool MulFixedLong(Limb* r, const Limb* a, const Limb* b, size_t n) {
+  return FixedOf(r, a, b, n, false, std::make_index_sequence<kMulKaratsubaThreshold - 17>());
+}
+bool SqrFixedLong(Limb* r, const Limb* a, size_t n) {
+  return FixedOf(r, a, a, n, true, std::make_index_sequence<kSqrKaratsubaThreshold - 17>());
+}
+
 }  // namespace
 
 // Schoolbook product, two rows of b per pass over r so r is read and written half as often.
 void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  if (na == nb && MulFixedLong(r.data(), a.data(), b.data(), na)) return;
   if (nb >= kRoutineMin && na <= kRoutineMax && mul1_detail::HaveMulx()) {
     MulRowsMulx(r, a, b);
     return;
@@ -94,6 +116,7 @@ void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const L
 void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
+  if (SqrFixedLong(r.data(), a.data(), n)) return;
   if (mul1_detail::HaveMulx() && n >= kRoutineMin) {
     SqrRowsMulx(r, a);
     return;

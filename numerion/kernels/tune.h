@@ -10,7 +10,7 @@ namespace bigarith::kernels {
 
 // --- Products (mul.cpp, mul_basecase.cpp, mul_schoolbook.cpp). The smaller operand's length
 // decides.
-inline constexpr size_t kMulKaratsubaThreshold = 17;
+inline constexpr size_t kMulKaratsubaThreshold = 28;
 inline constexpr size_t kMulToom3Threshold = 300;
 inline constexpr size_t kMulToom4Threshold = 400;
 // Products of about twice b's length by b (a up to 5/2 times as long), and the pieces a much
@@ -33,7 +33,7 @@ inline constexpr size_t kMulRoutineMin = 4;
 inline constexpr size_t kMulRoutineMax = 256;
 
 // --- Squares.
-inline constexpr size_t kSqrKaratsubaThreshold = 17;
+inline constexpr size_t kSqrKaratsubaThreshold = 33;
 inline constexpr size_t kSqrToom3Threshold = 256;
 inline constexpr size_t kSqrToom4Threshold = 400;
 inline constexpr size_t kSqrNttThreshold = 1024;
