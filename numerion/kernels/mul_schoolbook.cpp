@@ -1,7 +1,9 @@
 // Schoolbook products for the sizes below the Karatsuba thresholds: 64-bit limbs, 128-bit
 // partial products.
+#include <algorithm>
 #include <utility>
 
+#include "numerion/kernels/add.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/rows.h"
@@ -55,20 +57,53 @@ void SqrRows(std::span<Limb> r, std::span<const Limb> a) {
 // Balanced products and squares from 17 limbs up to the Karatsuba thresholds, unrolled (the
 // routines are made in mul_basecase.cpp): a column at a time beats the rows by about a fifth
 // there, and beats Karatsuba's halves of 9 to 16 limbs. False for other lengths.
+constexpr size_t kFixedLongMin = 17;
+
 template <size_t... N>
-bool FixedOf(Limb* r, const Limb* a, const Limb* b, size_t n, bool square,
-             std::index_sequence<N...>) {
-  constexpr size_t kFirst = 17;
-  return (
-      (n == kFirst + N &&
-       (square ? (void)SqrFixed<kFirst + N>(r, a) : (void)MulFixed<kFirst + N>(r, a, b), true)) ||
-      ...);
+bool MulFixedOf(Limb* r, const Limb* a, const Limb* b, size_t n, std::index_sequence<N...>) {
+  return ((n == kFixedLongMin + N && (MulFixed<kFixedLongMin + N>(r, a, b), true)) || ...);
+}
+template <size_t... N>
+bool SqrFixedOf(Limb* r, const Limb* a, size_t n, std::index_sequence<N...>) {
+  return ((n == kFixedLongMin + N && (SqrFixed<kFixedLongMin + N>(r, a), true)) || ...);
 }
 bool MulFixedLong(Limb* r, const Limb* a, const Limb* b, size_t n) {
-  return FixedOf(r, a, b, n, false, std::make_index_sequence<kMulKaratsubaThreshold - 17>());
+  return MulFixedOf(r, a, b, n, std::make_index_sequence<kMulKaratsubaThreshold - kFixedLongMin>());
 }
 bool SqrFixedLong(Limb* r, const Limb* a, size_t n) {
-  return FixedOf(r, a, a, n, true, std::make_index_sequence<kSqrKaratsubaThreshold - 17>());
+  return SqrFixedOf(r, a, n, std::make_index_sequence<kSqrKaratsubaThreshold - kFixedLongMin>());
+}
+
+// A factor of nb limbs in [kFixedPiecesMin, kMulKaratsubaThreshold) by a longer one: the
+// longer in pieces of nb limbs, each product unrolled, and a short last piece by rows. The
+// unrolled products beat rows of any length by more than the sums of the pieces cost.
+constexpr size_t kFixedPiecesMin = 12;
+
+bool FixedPiece(Limb* r, const Limb* a, const Limb* b, size_t n) {
+  return MulBalanced(r, a, b, n, false) || MulFixedLong(r, a, b, n);
+}
+
+void MulInFixedPieces(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const size_t na = a.size(), nb = b.size();
+  [[maybe_unused]] bool done = FixedPiece(r.data(), a.data(), b.data(), nb);
+  assert(done);
+  Limb piece[2 * kMulKaratsubaThreshold];
+  for (size_t off = nb; off < na; off += nb) {
+    const size_t len = std::min(nb, na - off);
+    const std::span<Limb> p(piece, len + nb);
+    if (len == nb) {
+      done = FixedPiece(p.data(), a.data() + off, b.data(), nb);
+      assert(done);
+    } else {
+      MulSchoolbook(p, b, a.subspan(off, len));
+    }
+    // r holds the product so far up to off + nb; its top nb limbs overlap this piece.
+    const std::span<Limb> overlap = r.subspan(off, nb);
+    const Limb carry = AddN(overlap, overlap, p.first(nb));
+    std::copy(p.begin() + static_cast<std::ptrdiff_t>(nb), p.end(), r.begin() + off + nb);
+    [[maybe_unused]] const Limb out = Add1(r.subspan(off + nb, len), carry);
+    assert(out == 0);
+  }
 }
 
 }  // namespace
@@ -78,6 +113,10 @@ void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const L
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
   if (na == nb && MulFixedLong(r.data(), a.data(), b.data(), na)) return;
+  if (na > nb && nb >= kFixedPiecesMin && nb < kMulKaratsubaThreshold) {
+    MulInFixedPieces(r, a, b);
+    return;
+  }
   if (nb >= kRoutineMin && na <= kRoutineMax && mul1_detail::HaveMulx()) {
     MulRowsMulx(r, a, b);
     return;
