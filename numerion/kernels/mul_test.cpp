@@ -141,6 +141,22 @@ TEST(Mul, LongByShortInPieces) {
   }
 }
 
+// A short factor from below to above the lengths the basecase cuts the longer one by: whole
+// pieces only, a last piece one limb short or one limb long, and a factor just over twice as long.
+TEST(Mul, ShortFactorInUnrolledPieces) {
+  Source src;
+  for (size_t nb = 10; nb <= k::kMulKaratsubaThreshold; ++nb) {
+    for (size_t na : {nb + 1, 2 * nb + 1, 5 * nb, 5 * nb - 1, 7 * nb + 3}) {
+      for (Pattern p : {Pattern::kRandom, Pattern::kAllOnes, Pattern::kEdgy}) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        Limbs r(na + nb);
+        k::Mul(r, a, b);
+        EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " pattern " << int(p);
+      }
+    }
+  }
+}
+
 TEST(Mul, MixedPatternsAndAliasedSquare) {
   Source src;
   for (size_t n : {size_t{40}, size_t{300}, k::kMulNttThreshold + 17}) {
