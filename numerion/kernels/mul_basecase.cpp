@@ -34,10 +34,10 @@ namespace {
 template <size_t N>
 inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
   Limb c0 = 0, c1 = 0, c2 = 0;
-#pragma GCC unroll 64
+#pragma GCC unroll 80
   for (size_t k = 0; k < 2 * N - 1; ++k) {
     const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
-#pragma GCC unroll 64
+#pragma GCC unroll 80
     for (size_t i = lo; i <= hi; ++i) AddProduct(a[i], b[k - i], c0, c1, c2);
     r[k] = c0;
     c0 = c1;
@@ -52,12 +52,12 @@ inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
 template <size_t N>
 inline void SqrColumns(Limb* r, const Limb* a) {
   Limb c0 = 0, c1 = 0, c2 = 0;
-#pragma GCC unroll 64
+#pragma GCC unroll 80
   for (size_t k = 0; k < 2 * N - 1; ++k) {
     const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
     const size_t end = std::min(hi + 1, (k + 1) / 2);  // the i with i < k - i
     Limb d0 = 0, d1 = 0, d2 = 0;
-#pragma GCC unroll 64
+#pragma GCC unroll 80
     for (size_t i = lo; i < end; ++i) AddProduct(a[i], a[k - i], d0, d1, d2);
     // The column's off-diagonal sum is below 2^191, so doubling it keeps three limbs.
     unsigned char carry = 0;
@@ -143,5 +143,12 @@ template void SqrFixed<29>(Limb*, const Limb*);
 template void SqrFixed<30>(Limb*, const Limb*);
 template void SqrFixed<31>(Limb*, const Limb*);
 template void SqrFixed<32>(Limb*, const Limb*);
+template void SqrFixed<33>(Limb*, const Limb*);
+template void SqrFixed<34>(Limb*, const Limb*);
+template void SqrFixed<35>(Limb*, const Limb*);
+template void SqrFixed<36>(Limb*, const Limb*);
+template void SqrFixed<37>(Limb*, const Limb*);
+template void SqrFixed<38>(Limb*, const Limb*);
+template void SqrFixed<39>(Limb*, const Limb*);
 
 }  // namespace bigarith::kernels::mul_detail

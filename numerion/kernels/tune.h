@@ -33,7 +33,7 @@ inline constexpr size_t kMulRoutineMin = 4;
 inline constexpr size_t kMulRoutineMax = 256;
 
 // --- Squares.
-inline constexpr size_t kSqrKaratsubaThreshold = 33;
+inline constexpr size_t kSqrKaratsubaThreshold = 40;
 inline constexpr size_t kSqrToom3Threshold = 256;
 inline constexpr size_t kSqrToom4Threshold = 400;
 inline constexpr size_t kSqrNttThreshold = 2000;
