@@ -34,8 +34,8 @@ inline constexpr size_t kMulRoutineMax = 256;
 
 // --- Squares.
 inline constexpr size_t kSqrKaratsubaThreshold = 40;
-inline constexpr size_t kSqrToom3Threshold = 256;
-inline constexpr size_t kSqrToom4Threshold = 400;
+inline constexpr size_t kSqrToom3Threshold = 300;
+inline constexpr size_t kSqrToom4Threshold = 700;
 inline constexpr size_t kSqrNttThreshold = 2000;
 
 // Longest product the transform takes (its buffers are a few limbs per limb of product); longer
