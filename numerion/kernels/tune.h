@@ -9,7 +9,9 @@
 namespace bigarith::kernels {
 
 // --- Products (mul.cpp, mul_basecase.cpp, mul_schoolbook.cpp). The smaller operand's length
-// decides.
+// decides. Below the Karatsuba thresholds balanced products and squares run unrolled, one
+// routine per length: raising a threshold needs the routines for the new lengths made in
+// mul_basecase.cpp (the link fails without them).
 inline constexpr size_t kMulKaratsubaThreshold = 28;
 inline constexpr size_t kMulToom3Threshold = 300;
 inline constexpr size_t kMulToom4Threshold = 400;
