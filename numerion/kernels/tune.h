@@ -18,7 +18,7 @@ inline constexpr size_t kMulToom4Threshold = 400;
 // Products of about twice b's length by b (a up to 5/2 times as long), and the pieces a much
 // longer factor is cut into, go through Toom-4:2 from this length of b on.
 inline constexpr size_t kMulToom42Threshold = 80;
-inline constexpr size_t kMulNttThreshold = 1800;
+inline constexpr size_t kMulNttThreshold = 1400;
 // A first factor at least kMulNttRatio times as long goes in chunks through one transform of the
 // second from this length of the second on; below the transform, it is cut into pieces.
 inline constexpr size_t kMulNttUnbalancedThreshold = 450;
