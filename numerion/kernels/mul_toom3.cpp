@@ -47,13 +47,11 @@ Toom3Values Evaluate(std::span<const Limb> x, size_t k, Scratch& ws) {
     s[k] = 0;
     v.atm1_negative = true;
   }
-  // (2 x2 + x1) 2 + x0 < 7 X.
+  // x0 + 2 x1 + 4 x2 = 2 (value(1) + x2) - x0 < 7 X.
   const std::span<Limb> e = v.at2;
-  std::fill(e.begin(), e.end(), 0);
-  e[x2.size()] = LShift(e.first(x2.size()), x2, 1);
-  AddN(e, e, x1);
+  AddN(e, v.at1, x2);
   LShift(e, e, 1);
-  AddN(e, e, x0);
+  SubN(e, e, x0);
   return v;
 }
 

@@ -91,6 +91,18 @@ void ShiftDownSigned(std::span<Limb> x, int s) {
 void DivExactOdd(std::span<Limb> x, Limb d, Limb inverse) {
   assert(d * inverse == 1);
   Limb c = 0;
+  if (d == 3) {
+    // The high limb of 3 q from two comparisons: one multiplication fewer on the chain.
+    constexpr Limb kThird = ~Limb{0} / 3;
+    for (Limb& w : x) {
+      const Limb t = w - c;
+      const Limb borrow = w < c;
+      const Limb q = t * inverse;
+      w = q;
+      c = borrow + (q > kThird) + (q > 2 * kThird);
+    }
+    return;
+  }
   for (Limb& w : x) {
     const Limb t = w - c;
     const Limb borrow = w < c;
