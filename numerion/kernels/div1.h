@@ -39,12 +39,42 @@ struct Divisor1 {
   Limb inv;    // floor((2^128 - 1) / dnorm) - 2^64
 };
 
+// x y as <hi, return value>. One mulq on x86-64: the compiler spills a double limb it splits
+// into halves to the stack and reads the halves back.
+inline Limb MulWide(Limb x, Limb y, Limb& hi) {
+#if defined(NUMERION_X86_64)
+  Limb lo;
+  asm("mulq %3" : "=a"(lo), "=d"(hi) : "a"(x), "rm"(y) : "cc");
+  return lo;
+#else
+  const DLimb p = static_cast<DLimb>(x) * y;
+  hi = static_cast<Limb>(p >> kLimbBits);
+  return static_cast<Limb>(p);
+#endif
+}
+
+// x - y - borrow; borrow (0 or 1) becomes the borrow out.
+inline Limb SubBorrow(Limb x, Limb y, unsigned char& borrow) {
+#if defined(NUMERION_X86_64)
+  unsigned long long d;
+  borrow = _subborrow_u64(borrow, x, y, &d);
+  return d;
+#else
+  const Limb d = x - y;
+  const Limb t = d - borrow;
+  borrow = static_cast<unsigned char>((x < y) | (d < borrow));
+  return t;
+#endif
+}
+
 // One step on a normalized divisor: <u1, u0> div dnorm and mod dnorm; needs u1 < dnorm.
 inline Limb Div2By1(Limb u1, Limb u0, Limb dnorm, Limb inv, Limb& rem) {
   assert(u1 < dnorm);
-  DLimb q = static_cast<DLimb>(inv) * u1 + ((static_cast<DLimb>(u1) << kLimbBits) | u0);
-  Limb q1 = static_cast<Limb>(q >> kLimbBits) + 1;
-  const Limb q0 = static_cast<Limb>(q);
+  Limb p1;
+  const Limb p0 = MulWide(inv, u1, p1);
+  unsigned char c = 0;
+  const Limb q0 = AddCarry(p0, u0, c);
+  Limb q1 = AddCarry(p1, u1, c) + 1;
   Limb r = u0 - q1 * dnorm;
   // This adjustment is taken about half the time: a mask instead of a branch.
   const Limb mask = -static_cast<Limb>(r > q0);
