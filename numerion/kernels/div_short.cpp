@@ -26,21 +26,23 @@ inline Limb ShiftUp(Limb* x, size_t n, int s) {
 }  // namespace
 
 // q := a div b, r := a mod b for b of two limbs, the top one non-zero: three-by-two steps on the
-// scaled dividend, its top limb below the divisor's, so every step's quotient fits one limb. q
-// has a.size() - 1 limbs, r two. a and b are overwritten.
+// dividend scaled as it is read, its top limb below the divisor's, so every step's quotient fits
+// one limb. Scaling in registers spares the steps a wait for the limbs a scaling pass stored. q
+// has a.size() - 1 limbs, r two.
 void DivRem2(std::span<Limb> a, std::span<Limb> b, std::span<Limb> q, std::span<Limb> r) {
   const size_t na = a.size();
-  const int shift = std::countl_zero(b[1]);
-  ShiftUp(b.data(), 2, shift);
-  const Limb top = ShiftUp(a.data(), na, shift);
-  const Divisor2 d(b[1], b[0]);
-  Limb r1 = top, r0 = a[na - 1];
+  const int s = std::countl_zero(b[1]);
+  // x >> (64 - s) as (x >> 1) >> (63 - s), which is 0 for s = 0 with no branch.
+  const auto below = [s](Limb x) { return (x >> 1) >> (kLimbBits - 1 - s); };
+  const Divisor2 d((b[1] << s) | below(b[0]), b[0] << s);
+  Limb r1 = below(a[na - 1]), r0 = (a[na - 1] << s) | below(a[na - 2]);
   for (size_t j = na - 1; j-- > 0;) {
     if ((j & 0xfff) == 0) CheckStop();
-    q[j] = Div3By2(r1, r0, a[j], d, r1, r0);
+    const Limb u0 = (a[j] << s) | (j > 0 ? below(a[j - 1]) : 0);
+    q[j] = Div3By2(r1, r0, u0, d, r1, r0);
   }
-  r[0] = shift == 0 ? r0 : (r0 >> shift) | (r1 << (kLimbBits - shift));
-  r[1] = r1 >> shift;
+  r[0] = (r0 >> s) | ((r1 << 1) << (kLimbBits - 1 - s));
+  r[1] = r1 >> s;
 }
 
 // q := a div b, r := a mod b for b of 3 to kDivShortMaxLimbs limbs, the top one non-zero: the
