@@ -91,4 +91,27 @@ inline Limb Div2By1(Limb u1, Limb u0, Limb dnorm, Limb inv, Limb& rem) {
 // q := a div d; returns a mod d. q.size() == a.size(); q may be a itself.
 Limb DivRem1(std::span<Limb> q, std::span<const Limb> a, const Divisor1& d);
 
+// The same for a divisor d != 0 not prepared. A dividend of up to kShortLimbs limbs takes one
+// hardware division per limb below its top: preparing the reciprocal would cost as much as the
+// divisions it saves.
+inline Limb DivRem1(std::span<Limb> q, std::span<const Limb> a, Limb d) {
+#if defined(NUMERION_X86_64)
+  constexpr size_t kShortLimbs = 3;
+  const size_t n = a.size();
+  if (n <= kShortLimbs) {
+    assert(q.size() == n && d != 0);
+    if (n == 0) return 0;
+    Limb r = 0;
+    size_t i = n;
+    if (a[n - 1] < d) {
+      r = a[n - 1];
+      q[--i] = 0;
+    }
+    while (i-- > 0) q[i] = x86_64::DivideWide(r, a[i], d, r);
+    return r;
+  }
+#endif
+  return DivRem1(q, a, Divisor1(d));
+}
+
 }  // namespace bigarith::kernels

@@ -16,6 +16,13 @@ inline uint64_t DivideWide(uint64_t hi, uint64_t lo, uint64_t d) {
   return q;
 }
 
+// The same with the remainder into r.
+inline uint64_t DivideWide(uint64_t hi, uint64_t lo, uint64_t d, uint64_t& r) {
+  uint64_t q;
+  asm("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+  return q;
+}
+
 // r[0, n) -= a[0, n) m for n >= 1; returns the borrow limb. Needs HaveMulx(). Each round of
 // four limbs sums the products on the carry flag, then takes them from r on it in a second pass,
 // the borrow kept between rounds as 0 or -1 in a register: the two chains of one round overlap
