@@ -53,28 +53,14 @@ inline Limb MulWide(Limb x, Limb y, Limb& hi) {
 #endif
 }
 
-// x - y - borrow; borrow (0 or 1) becomes the borrow out.
-inline Limb SubBorrow(Limb x, Limb y, unsigned char& borrow) {
-#if defined(NUMERION_X86_64)
-  unsigned long long d;
-  borrow = _subborrow_u64(borrow, x, y, &d);
-  return d;
-#else
-  const Limb d = x - y;
-  const Limb t = d - borrow;
-  borrow = static_cast<unsigned char>((x < y) | (d < borrow));
-  return t;
-#endif
-}
-
 // One step on a normalized divisor: <u1, u0> div dnorm and mod dnorm; needs u1 < dnorm.
 inline Limb Div2By1(Limb u1, Limb u0, Limb dnorm, Limb inv, Limb& rem) {
   assert(u1 < dnorm);
+  // Carries by comparison: the intrinsics' results pass through the stack here.
   Limb p1;
   const Limb p0 = MulWide(inv, u1, p1);
-  unsigned char c = 0;
-  const Limb q0 = AddCarry(p0, u0, c);
-  Limb q1 = AddCarry(p1, u1, c) + 1;
+  const Limb q0 = p0 + u0;
+  Limb q1 = p1 + u1 + static_cast<Limb>(q0 < p0) + 1;
   Limb r = u0 - q1 * dnorm;
   // This adjustment is taken about half the time: a mask instead of a branch.
   const Limb mask = -static_cast<Limb>(r > q0);
@@ -96,7 +82,7 @@ Limb DivRem1(std::span<Limb> q, std::span<const Limb> a, const Divisor1& d);
 // divisions it saves.
 inline Limb DivRem1(std::span<Limb> q, std::span<const Limb> a, Limb d) {
 #if defined(NUMERION_X86_64)
-  constexpr size_t kShortLimbs = 3;
+  constexpr size_t kShortLimbs = 8;
   const size_t n = a.size();
   if (n <= kShortLimbs) {
     assert(q.size() == n && d != 0);

@@ -40,31 +40,26 @@ struct Divisor2 {
 inline Limb Div3By2(Limb u2, Limb u1, Limb u0, const Divisor2& d, Limb& r1, Limb& r0) {
   Limb vu1;
   const Limb vu0 = MulWide(d.v, u2, vu1);
-  unsigned char c = 0;
-  const Limb q0 = AddCarry(vu0, u1, c);
-  Limb q1 = AddCarry(vu1, u2, c);
+  const Limb q0 = vu0 + u1;
+  Limb q1 = vu1 + u2 + static_cast<Limb>(q0 < vu0);
   Limb t1;
   const Limb t0 = MulWide(d.d0, q1, t1);
-  // <u1 - q1 d1, u0> - q1 d0 - <d1, d0>
-  Limb hi = u1 - q1 * d.d1;
-  unsigned char b = 0;
-  Limb lo = SubBorrow(u0, t0, b);
-  hi = SubBorrow(hi, t1, b);
-  b = 0;
-  lo = SubBorrow(lo, d.d0, b);
-  hi = SubBorrow(hi, d.d1, b);
+  // <u1 - q1 d1, u0> - q1 d0 - <d1, d0>, the borrows by comparison (see Div2By1)
+  Limb hi = u1 - q1 * d.d1 - t1 - static_cast<Limb>(u0 < t0);
+  Limb lo = u0 - t0;
+  hi -= d.d1 + static_cast<Limb>(lo < d.d0);
+  lo -= d.d0;
   ++q1;
   // This adjustment is taken about half the time: a mask instead of a branch.
   const Limb mask = -static_cast<Limb>(hi >= q0);
   q1 += mask;
-  c = 0;
-  lo = AddCarry(lo, mask & d.d0, c);
-  hi = AddCarry(hi, mask & d.d1, c);
+  const Limb add0 = mask & d.d0;
+  lo += add0;
+  hi += (mask & d.d1) + static_cast<Limb>(lo < add0);
   if (hi > d.d1 || (hi == d.d1 && lo >= d.d0)) [[unlikely]] {
     ++q1;
-    b = 0;
-    lo = SubBorrow(lo, d.d0, b);
-    hi = SubBorrow(hi, d.d1, b);
+    hi -= d.d1 + static_cast<Limb>(lo < d.d0);
+    lo -= d.d0;
   }
   r1 = hi;
   r0 = lo;
