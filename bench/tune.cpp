@@ -252,7 +252,6 @@ int main(int argc, char** argv) {
       {"kSqrNttThreshold", sqr_ntt, true},
       {"kDivShortMaxLimbs", k::kDivShortMaxLimbs, false},
       {"kDivRecursiveThreshold", div_recursive, true},
-      {"kDivRecursiveBase", k::kDivRecursiveBase, false},
       {"kDivNewtonThreshold", k::kDivNewtonThreshold, false},
       {"kDivNewtonQuotientThreshold", k::kDivNewtonQuotientThreshold, false},
       {"kDivNewtonUnbalancedThreshold", k::kDivNewtonUnbalancedThreshold, false},

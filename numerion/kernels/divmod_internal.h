@@ -55,7 +55,7 @@ Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Lim
 // Recursive division on the fast products (divmod_bz.cpp); pieces with fewer than threshold
 // limbs of divisor or quotient go to the schoolbook. Allocates its work space.
 Limb DivRecursiveNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d,
-                      size_t threshold = kDivRecursiveBase);
+                      size_t threshold = kDivRecursiveThreshold);
 
 // Division by a reciprocal of d's top limbs (divmod_newton.cpp), the quotient in that many
 // blocks (0: as many as suits the shape); reciprocals of up to base limbs come exactly from the

@@ -49,9 +49,6 @@ inline constexpr size_t kNttMaxProductLimbs = size_t{1} << 23;
 inline constexpr size_t kDivShortMaxLimbs = 8;
 // Divisor length, and quotient length, from which the recursive division beats the schoolbook.
 inline constexpr size_t kDivRecursiveThreshold = 64;
-// Inside the recursion, pieces below this many limbs go to the schoolbook: lower than where the
-// recursion starts to pay on its own, since the pieces below it are products that pay anyway.
-inline constexpr size_t kDivRecursiveBase = 32;
 // Where the quotient comes from a reciprocal rather than the recursion: when it is at least half
 // as long as a divisor of kDivNewtonThreshold limbs and itself kDivNewtonQuotientThreshold long,
 // or at least twice as long as a divisor of kDivNewtonUnbalancedThreshold (its blocks then share
