@@ -37,8 +37,8 @@ DLimb Quotient(DLimb u, DLimb v, DLimb& r) {
     r = u - q * v;
     return q;
   }
-  DLimb q = uh / (vh + 1);
-  r = u - q * v;
+  Limb q = uh / (vh + 1);
+  r = u - static_cast<DLimb>(q) * v;
   while (r >= v) {
     r -= v;
     ++q;
@@ -66,8 +66,10 @@ Matrix LeadingMatrix(DLimb u, DLimb v) {
         q = Quotient(u, v, r);
       }
       if (q >= kLimit) break;
-      const DLimb w0 = q * m00 + m01;
-      const DLimb w1 = q * m10 + m11;
+      // One-limb products: a two-limb q would cost three multiplications each.
+      const Limb ql = static_cast<Limb>(q);
+      const DLimb w0 = static_cast<DLimb>(ql) * m00 + m01;
+      const DLimb w1 = static_cast<DLimb>(ql) * m10 + m11;
       if (w0 >= kLimit || w1 >= kLimit) break;
       c0 = static_cast<Limb>(w0);
       c1 = static_cast<Limb>(w1);
@@ -96,9 +98,10 @@ __extension__ typedef __int128 SWide;
 // (u; v) := the inverse of the matrix times (u; v), in place on n limbs, in one pass: with
 // det = +1 that is (m11 u - m01 v; m00 v - m10 u), with det = -1 its negation. Both results are
 // known to be positive and to fit n limbs; entries below 2^63 keep each limb's sum in a signed
-// 128-bit word.
+// 128-bit word. Both kernels are kept out of line: inlined, the main loop's registers run short
+// and the entries are reloaded from the stack at every limb.
 template <bool kEven>
-void ReduceByMatrix(Limb* u, Limb* v, size_t n, const Matrix& mat) {
+[[gnu::noinline]] void ReduceByMatrix(Limb* u, Limb* v, size_t n, const Matrix& mat) {
   SWide cu = 0, cv = 0;
   for (size_t i = 0; i < n; ++i) {
     const Limb ui = u[i], vi = v[i];
@@ -122,7 +125,7 @@ void ReduceByMatrix(Limb* u, Limb* v, size_t n, const Matrix& mat) {
 
 // (t0, t1) := (m11 t0 + m01 t1, m10 t0 + m00 t1) over n limbs, the carries going to limb n
 // (zero before, as both stay below the modulus).
-void CofactorsByMatrix(Limb* t0, Limb* t1, size_t n, const Matrix& mat) {
+[[gnu::noinline]] void CofactorsByMatrix(Limb* t0, Limb* t1, size_t n, const Matrix& mat) {
   DLimb c0 = 0, c1 = 0;
   for (size_t i = 0; i < n; ++i) {
     const Limb a = t0[i], b = t1[i];
@@ -316,9 +319,12 @@ bool ModInverse(std::span<Limb> x, std::span<const Limb> a, std::span<const Limb
   // The cofactor of a remainder that is 1, and the sign of its coefficient.
   std::span<const Limb> inverse;
   bool positive = false;
+  // Both remainders are zero from limb `len` on: their lengths are found without scanning the
+  // limbs the steps have already cleared.
+  size_t len = k;
   while (true) {
     CheckStop();
-    const size_t n1 = NormLength(r1);
+    const size_t n1 = NormLength(r1.first(len));
     if (n1 == 0) {
       // A division step that leaves 0 after a remainder of 1 cannot happen (1 is caught
       // first), so r0 above 1 is a common factor.
@@ -332,7 +338,8 @@ bool ModInverse(std::span<Limb> x, std::span<const Limb> a, std::span<const Limb
       positive = odd;
       break;
     }
-    const size_t n0 = NormLength(r0);
+    const size_t n0 = NormLength(r0.first(len));
+    len = n0;
     if (n0 == 1) {
       // Both remainders fit one limb: finish with machine division, gathering the cofactor
       // combination (t0, t1) -> (al0 t0 + be0 t1, al1 t0 + be1 t1), whose terms stay below r0.
