@@ -70,13 +70,14 @@ Matrix LeadingMatrix(DLimb u, DLimb v) {
       const Limb ql = static_cast<Limb>(q);
       const DLimb w0 = static_cast<DLimb>(ql) * m00 + m01;
       const DLimb w1 = static_cast<DLimb>(ql) * m10 + m11;
-      if (w0 >= kLimit || w1 >= kLimit) break;
+      if (w0 >= kLimit) break;
       c0 = static_cast<Limb>(w0);
       c1 = static_cast<Limb>(w1);
     }
     // The new remainder must exceed its column's entries: then the error that the low parts
     // of the full numbers bring through the matrix cannot make the reduced number negative.
-    if (c0 >= kLimit || c1 >= kLimit || r < c0 || r < c1) break;
+    // The first row's entries are never below the second's, so c0 bounds the column.
+    if (c0 >= kLimit || r < c0) break;
     m01 = m00;
     m00 = c0;
     m11 = m10;
