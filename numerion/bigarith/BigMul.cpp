@@ -52,21 +52,21 @@ long double Log2Above(std::span<const Limb> a) {
 // registers and sets up no stack limbs.
 [[gnu::noinline]] int32_t MulOther(const BigNum& A, const BigNum& B, BigNum& P) {
   const bool square = &A == &B;
-  // Factors of up to kStackLimbs limbs go on stack limbs, and so does the work space of their
-  // product: there the allocations would cost more than the arithmetic.
-  constexpr size_t kStackLimbs = 48;
+  // Products of up to kStackLimbs limbs go on stack limbs with their factors, lopsided ones
+  // included: there the allocations would cost more than the arithmetic.
+  constexpr size_t kStackLimbs = 128;
   constexpr size_t kB = kernels::kLimbBytes;
   const BigNum& wide = A.Size >= B.Size ? A : B;
   const BigNum& narrow = A.Size >= B.Size ? B : A;
   const auto wide_bytes = static_cast<size_t>(wide.Size),
              narrow_bytes = static_cast<size_t>(narrow.Size);
-  if (!square && narrow_bytes - 1 < kB && wide_bytes <= kStackLimbs * kB) {
+  if (!square && narrow_bytes - 1 < kB && wide_bytes <= (kStackLimbs - 1) * kB) {
     // By one limb (the longer factor has more than two here): the row, a limb of the longer
     // factor at a time as it is read from its bytes, its zero bytes on top included; staging
     // them first would cost more than the row.
     const Limb m = kernels::LoadShort(narrow.Digits.data(), narrow_bytes);
     const uint8_t* src = wide.Digits.data();
-    Limb product[kStackLimbs + 1];
+    Limb product[kStackLimbs];
     const size_t full = wide_bytes / kB, rest = wide_bytes % kB;
     Limb carry = 0;
     for (size_t j = 0; j < full; ++j) {
@@ -94,8 +94,12 @@ long double Log2Above(std::span<const Limb> a) {
     return kStatusSuccess;
   }
   const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
-  if (std::max(na, nb) <= kStackLimbs) {
-    Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
+  if (na + nb <= kStackLimbs) {
+    // The factors, then the product, in one stretch.
+    Limb limbs[2 * kStackLimbs];
+    Limb* const a = limbs;
+    Limb* const b = limbs + na;
+    Limb* const product = limbs + (square ? na : na + nb);
     const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
     if (!square && shorter == 1 && longer > 2) {
       // By one limb: the row, inline, a limb of the longer factor at a time as it is read from

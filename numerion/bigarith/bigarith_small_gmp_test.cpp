@@ -104,6 +104,37 @@ TEST(SmallProductsAgainstGmp, ShortFactorsIntoEveryKindOfResultRecord) {
   }
 }
 
+// Lopsided products whose limbs together sit on either side of the stack's 128 (and one-limb
+// factors whose row fills it), byte counts on and off multiples of 8, into a fresh, a shorter,
+// an exact and a longer result record.
+TEST(SmallProductsAgainstGmp, LopsidedProductsAroundTheStackLimit) {
+  Operands gen(23);
+  const struct {
+    size_t wide, narrow;
+  } kPairs[] = {{1015, 1},  {1016, 5},  {1016, 8},  {1017, 8}, {1024, 1}, {1023, 8},
+                {984, 32},  {984, 33},  {985, 40},  {976, 48}, {977, 48}, {968, 57},
+                {512, 512}, {513, 511}, {513, 512}, {416, 42}, {417, 41}, {1100, 3}};
+  for (const auto& [wide, narrow] : kPairs) {
+    for (int target = 0; target < 4; ++target) {
+      const Bytes bw = Shaped(gen, wide, target % 3), bn = Shaped(gen, narrow, (target + 1) % 3);
+      const BigNum a = NumOf(bw), b = NumOf(bn);
+      Mpz za(a), zb(b), expected;
+      mpz_mul(expected.z, za.z, zb.z);
+      const Bytes want = Normalized(expected.z);
+      for (const bool swap : {false, true}) {
+        BigNum p;
+        if (target == 1) p = Num({9});
+        if (target == 2) p = NumOf(Bytes(want.size(), 9));
+        if (target == 3) p = NumOf(Bytes(want.size() + 11, 9));
+        ASSERT_EQ(swap ? BigMul(b, a, p) : BigMul(a, b, p), 0);
+        ASSERT_EQ(BytesOf(p), want) << wide << " x " << narrow << " into " << target;
+      }
+      EXPECT_EQ(BytesOf(a), bw);
+      EXPECT_EQ(BytesOf(b), bn);
+    }
+  }
+}
+
 TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
   // Beside a factor of two limbs, and of three (the one-limb row).
   for (const Bytes& bytes : {Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, Bytes(20, 7), Bytes(200, 255)}) {
