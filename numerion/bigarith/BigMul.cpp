@@ -66,8 +66,52 @@ long double Log2Above(std::span<const Limb> a) {
     // them first would cost more than the row.
     const Limb m = kernels::LoadShort(narrow.Digits.data(), narrow_bytes);
     const uint8_t* src = wide.Digits.data();
-    Limb product[kStackLimbs];
     const size_t full = wide_bytes / kB, rest = wide_bytes % kB;
+    std::vector<uint8_t>& out = P.Digits;
+    // The product has at most wide_bytes + narrow_bytes bytes. When P holds the row's full
+    // limbs already and has room for the rest, the row goes straight into its bytes: P then
+    // grows within its array, so nothing can fail once its bytes are written.
+    if (&P != &A && &P != &B && out.size() >= full * kB &&
+        out.capacity() >= wide_bytes + narrow_bytes) {
+      uint8_t* dst = out.data();
+      Limb carry = 0;
+      for (size_t j = 0; j < full; ++j) {
+        // The carry added to the low half alone: a wider sum costs the row two more moves a limb.
+        const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m;
+        const Limb low = static_cast<Limb>(t) + carry;
+        kernels::StoreLimb(dst + j * kB, low);
+        carry = static_cast<Limb>(t >> kernels::kLimbBits) + (low < carry ? 1 : 0);
+      }
+      DLimb top = carry;
+      if (rest != 0) {
+        const Limb x = kernels::LoadLimb(src + wide_bytes - kB) >> (8 * (kB - rest));
+        top = static_cast<DLimb>(x) * m + carry;
+      }
+      const auto high = static_cast<Limb>(top >> kernels::kLimbBits);
+      const size_t top_bytes =
+          high != 0 ? kB + static_cast<size_t>(std::bit_width(high) + 7) / 8
+                    : static_cast<size_t>(std::bit_width(static_cast<Limb>(top)) + 7) / 8;
+      size_t bytes = full * kB + top_bytes;
+      // Zero bytes on top of the longer factor, or a zero factor, leave zero bytes to trim.
+      if (top_bytes == 0)
+        while (bytes > 0 && dst[bytes - 1] == 0) --bytes;
+      if (bytes == 0) {
+        out.assign(1, 0);
+        P.Size = 1;
+        return kStatusSuccess;
+      }
+      if (bytes < out.size()) {
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+      } else if (bytes > out.size()) {
+        out.resize(bytes);
+      }
+      if (top_bytes != 0) kernels::StoreShortPair(out.data() + full * kB, top_bytes, top);
+      P.Size = static_cast<int32_t>(bytes);
+      return kStatusSuccess;
+    }
+    // Room for the next call's row to go straight in, before anything of P changes.
+    out.reserve(wide_bytes + narrow_bytes);
+    Limb product[kStackLimbs];
     Limb carry = 0;
     for (size_t j = 0; j < full; ++j) {
       const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m + carry;
