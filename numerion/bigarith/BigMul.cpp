@@ -71,8 +71,8 @@ long double Log2Above(std::span<const Limb> a) {
     // The product has at most wide_bytes + narrow_bytes bytes. When P holds the row's full
     // limbs already and has room for the rest, the row goes straight into its bytes: P then
     // grows within its array, so nothing can fail once its bytes are written.
-    if (&P != &A && &P != &B && out.size() >= full * kB &&
-        out.capacity() >= wide_bytes + narrow_bytes) {
+    const bool apart = &P != &A && &P != &B;
+    if (apart && out.size() >= full * kB && out.capacity() >= wide_bytes + narrow_bytes) {
       uint8_t* dst = out.data();
       Limb carry = 0;
       for (size_t j = 0; j < full; ++j) {
@@ -109,8 +109,9 @@ long double Log2Above(std::span<const Limb> a) {
       P.Size = static_cast<int32_t>(bytes);
       return kStatusSuccess;
     }
-    // Room for the next call's row to go straight in, before anything of P changes.
-    out.reserve(wide_bytes + narrow_bytes);
+    // Room for the next call's row to go straight in, before anything of P changes (and never
+    // in a factor's own array, which the row is about to read).
+    if (apart) out.reserve(wide_bytes + narrow_bytes);
     Limb product[kStackLimbs];
     Limb carry = 0;
     for (size_t j = 0; j < full; ++j) {

@@ -138,7 +138,8 @@ TEST(SmallProductsAgainstGmp, LopsidedProductsAroundTheStackLimit) {
 // A factor of one limb against a longer one: the row goes straight into a result record with
 // room for it, else through limbs. Longer factors on and off multiples of 8 bytes, with zero
 // bytes on top (more whole zero limbs than the row's top), zero factors, and result records
-// fresh, reused, too short for the row's limbs, roomy but short, and long.
+// fresh, reused, too short for the row's limbs, roomy but short, long, and the longer factor's
+// own record.
 TEST(SmallProductsAgainstGmp, OneLimbFactorsIntoEveryKindOfResultRecord) {
   Operands gen(24);
   for (size_t wide : {17, 23, 24, 25, 40, 41, 42, 47, 48, 49, 416, 417, 1016}) {
@@ -168,6 +169,10 @@ TEST(SmallProductsAgainstGmp, OneLimbFactorsIntoEveryKindOfResultRecord) {
                 << bw.size() << " x " << bn.size() << " shape " << shape << " into " << target;
           }
         }
+        // The result into the longer factor's own record, which the row reads.
+        BigNum own = a;
+        ASSERT_EQ(BigMul(own, b, own), 0);
+        ASSERT_EQ(BytesOf(own), want) << bw.size() << " x " << bn.size() << " into itself";
         EXPECT_EQ(BytesOf(a), bw);
         EXPECT_EQ(BytesOf(b), bn);
       }
