@@ -175,7 +175,10 @@ long double Log2Above(std::span<const Limb> a) {
       bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
       y = b;
     }
-    kernels::Mul(std::span(product, na + nb), std::span(a, na), std::span(y, nb));
+    // Equal lengths of 3 to 16 limbs (the usual short product, and every short square) go to
+    // their unrolled routine at once, past the general choice of routine.
+    if (na != nb || na < 3 || !kernels::mul_detail::MulBalanced(product, a, y, na, square))
+      kernels::Mul(std::span(product, na + nb), std::span(a, na), std::span(y, nb));
     // The top limbs are non-zero, so the product has na + nb limbs or one fewer. Its low limbs
     // were written first, long enough ago to be copied in wide moves.
     const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
