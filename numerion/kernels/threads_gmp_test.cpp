@@ -71,6 +71,35 @@ TEST(ThreadPool, EveryPieceOnceAtEveryCountNestedToo) {
   }
 }
 
+// A tree of nested calls, with more jobs under way at once than the pool tracks (the rest run
+// on their callers): every leaf once, and a throw deep inside comes back out.
+void Tree(int depth, size_t at, std::vector<std::atomic<int>>& leaves) {
+  if (depth == 0) {
+    leaves[at].fetch_add(1);
+    return;
+  }
+  threads::ParallelFor(3, [&](size_t i) { Tree(depth - 1, 3 * at + i, leaves); });
+}
+
+TEST(ThreadPool, DeepTreesOfNestedCalls) {
+  for (size_t count : kCounts) {
+    const Threads t(count);
+    std::vector<std::atomic<int>> leaves(729);
+    Tree(6, 0, leaves);
+    for (const auto& l : leaves) ASSERT_EQ(l.load(), 1) << count;
+    EXPECT_THROW(threads::ParallelFor(3,
+                                      [&](size_t i) {
+                                        Tree(5, i, leaves);
+                                        if (i == 2) {
+                                          threads::ParallelFor(2, [](size_t j) {
+                                            if (j == 1) throw std::runtime_error("deep");
+                                          });
+                                        }
+                                      }),
+                 std::runtime_error);
+  }
+}
+
 TEST(ThreadPool, AnExceptionComesBackOnceThePiecesUnderWayFinished) {
   for (size_t count : kCounts) {
     const Threads t(count);
