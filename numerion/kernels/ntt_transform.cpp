@@ -1,8 +1,12 @@
 #include "numerion/kernels/ntt_transform.h"
 #include "numerion/kernels/stop.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "numerion/kernels/thread_pool.h"
@@ -255,6 +259,25 @@ void Dit3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p, size_t j0, 
 
 }  // namespace
 
+void* AllocatePages(size_t bytes) {
+  constexpr size_t kHuge = size_t{2} << 20;
+  void* p = nullptr;
+  if (bytes >= kHuge) {
+    p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+#ifdef MADV_HUGEPAGE
+    if (p != nullptr) madvise(p, bytes, MADV_HUGEPAGE);  // only a hint: no matter if refused
+#endif
+  } else {
+    p = std::malloc(std::max<size_t>(bytes, 1));
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void FreePages(void* p) {
+  std::free(p);
+}
+
 bool UsableLength(size_t n) {
   if (n == 0) return false;
   const size_t m = n % 3 == 0 ? n / 3 : n;
@@ -276,7 +299,7 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
     }
     roots_ = c.roots.data();
   } else {
-    own_roots_.reset(new Factor[table]);
+    own_roots_.reset(static_cast<Factor*>(AllocatePages(table * sizeof(Factor))));
     BuildRoots(own_roots_.get(), table, pr_);
     roots_ = own_roots_.get();
   }
@@ -290,7 +313,7 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
     twiddle_ = c.twiddle.data();
     omega_ = c.omega;
   } else {
-    own_twiddle_.reset(new Factor[2 * m_]);
+    own_twiddle_.reset(static_cast<Factor*>(AllocatePages(2 * m_ * sizeof(Factor))));
     omega_ = BuildTwiddles(own_twiddle_.get(), m_, pr_);
     twiddle_ = own_twiddle_.get();
   }
