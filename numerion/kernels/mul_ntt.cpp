@@ -481,10 +481,13 @@ constexpr size_t kPrimesSideBySide = size_t{1} << 20;
 template <typename Convolve>
 void ConvolveThree(Buffer* res, size_t n, bool square, size_t out_limbs, Convolve convolve) {
   if (n > kPrimesSideBySide) {
+    // The work space of one prime serves the next (what a convolution keeps, it moves out).
+    Buffer fa, fb;
+    if (!square) fb = Take(n);
     for (int i = 0; i < 3; ++i) {
       const Transform tr(i, n);
-      Buffer fa = Take(n), fb, out;
-      if (!square) fb = Take(n);
+      Buffer out;
+      if (!fa) fa = Take(n);
       if (out_limbs != 0) out = Take(out_limbs);
       res[i] = convolve(tr, fa, fb, out);
     }

@@ -141,7 +141,7 @@ class Transform {
   size_t m_;  // the power-of-two part
   bool three_;
   const Factor* roots_ = nullptr;    // powers of the roots of order 2, 4, ... m
-  const Factor* twiddle_ = nullptr;  // for three: powers 0 .. 2m - 1 of the root of order n
+  const Factor* twiddle_ = nullptr;  // for three: powers 0 .. m - 1 of the root of order n
   Factor omega_{};                   // for three: the root of order n to the power m
   std::unique_ptr<Factor[], PagesDeleter> own_roots_, own_twiddle_;
 };

@@ -208,6 +208,41 @@ TEST(ThreadedProducts, AroundTheThreshold) {
   }
 }
 
+// Transforms long enough that the three primes run one after another, each on all threads, and
+// share their work space: balanced and not, a square, and a long factor in chunks (whose work
+// space stays for the next prime while its terms go elsewhere).
+TEST(ThreadedProducts, PrimesOneAfterAnother) {
+  std::mt19937_64 rng(36);
+  struct Case {
+    size_t na, nb;
+    bool chunks;
+  };
+  for (const Case c : {Case{800'000, 800'000, false}, Case{2'400'000, 600'000, true}}) {
+    if (kSanitized && c.chunks) continue;  // minutes there
+    const d::NttShape shape = d::NttProductShape(c.na, c.nb, false);
+    ASSERT_GT(shape.points, size_t{1} << 20) << c.na;
+    const size_t pieces = ((c.na + c.nb) * 64 + static_cast<size_t>(shape.bits) - 1) /
+                          static_cast<size_t>(shape.bits);
+    ASSERT_EQ(pieces > shape.points, c.chunks) << c.na;
+    const Limbs a = Random(c.na, rng), b = Random(c.nb, rng);
+    Limbs want(c.na + c.nb);
+    mpn_mul(M(want), M(a), static_cast<mp_size_t>(c.na), M(b), static_cast<mp_size_t>(c.nb));
+    for (size_t count : {size_t{1}, size_t{7}}) {
+      const Threads t(count);
+      Limbs r(want.size());
+      d::MulNtt(r, a, b);
+      ASSERT_EQ(r, want) << c.na << " x " << c.nb << ", " << count;
+    }
+  }
+  const Limbs a = Random(800'000, rng);
+  Limbs want(2 * a.size());
+  mpn_sqr(M(want), M(a), static_cast<mp_size_t>(a.size()));
+  const Threads t(7);
+  Limbs r(want.size());
+  d::SqrNtt(r, a);
+  EXPECT_EQ(r, want);
+}
+
 TEST(ThreadedProducts, WrapAroundAroundTheThreshold) {
   std::mt19937_64 rng(32);
   for (size_t min : {k::kNttThreadedLimbs - 200, k::kNttThreadedLimbs, 2 * k::kNttThreadedLimbs}) {
