@@ -179,9 +179,15 @@ class Pool {
       job.RunFrom(job.next.fetch_add(1, std::memory_order_relaxed));
       return;
     }
-    if (sleeping_.load() > 0) {
+    // No more sleepers woken than the job has pieces for others: a short job on a busy machine
+    // does not pay for waking every core.
+    if (const int sleeping = sleeping_.load(); sleeping > 0) {
       std::lock_guard lock(sleep_mutex_);
-      sleep_.notify_all();
+      if (job.n - 1 >= static_cast<size_t>(sleeping)) {
+        sleep_.notify_all();
+      } else {
+        for (size_t i = 1; i < job.n; ++i) sleep_.notify_one();
+      }
     }
     if (const size_t i = job.next.fetch_add(1, std::memory_order_relaxed); i < job.n) {
       job.RunFrom(i);
