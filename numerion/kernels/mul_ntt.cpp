@@ -157,7 +157,7 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
   ~Pool() {
-    for (const Block& b : blocks_) ntt::FreePages(b.p);
+    for (const Block& b : blocks_) ntt::FreePages(b.p, b.size * sizeof(Limb));
   }
 
   // At least n limbs, not initialized, and how many.
@@ -181,7 +181,7 @@ class Pool {
   // Keeps the block, making room by letting the smallest ones go.
   void Give(Limb* p, size_t size) {
     if (size > kPoolLimbs || threads::OnWorker()) {  // the pool's workers keep none
-      ntt::FreePages(p);
+      ntt::FreePages(p, size * sizeof(Limb));
       return;
     }
     while (held_ + size > kPoolLimbs) {
@@ -189,7 +189,7 @@ class Pool {
           std::min_element(blocks_.begin(), blocks_.end(),
                            [](const Block& x, const Block& y) { return x.size < y.size; });
       held_ -= smallest->size;
-      ntt::FreePages(smallest->p);
+      ntt::FreePages(smallest->p, smallest->size * sizeof(Limb));
       *smallest = blocks_.back();
       blocks_.pop_back();
     }

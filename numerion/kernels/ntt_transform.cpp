@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -261,23 +261,27 @@ void Dit3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p, size_t j0, 
 
 }  // namespace
 
+namespace {
+constexpr size_t kHuge = size_t{2} << 20;
+}  // namespace
+
+// Through the ordinary operator new, so that whatever stands in for it sees these blocks too;
+// long ones aligned here, with the start of the block kept just below the part handed out.
 void* AllocatePages(size_t bytes) {
-  constexpr size_t kHuge = size_t{2} << 20;
-  void* p = nullptr;
-  if (bytes >= kHuge) {
-    p = std::aligned_alloc(kHuge, (bytes + kHuge - 1) / kHuge * kHuge);
+  if (bytes < kHuge) return ::operator new(std::max<size_t>(bytes, 1));
+  char* const raw = static_cast<char*>(::operator new(bytes + kHuge));
+  // Above raw by at least the 16 bytes operator new aligns to, so the pointer fits below.
+  char* const at = raw + (kHuge - reinterpret_cast<uintptr_t>(raw) % kHuge);
+  reinterpret_cast<char**>(at)[-1] = raw;
 #ifdef MADV_HUGEPAGE
-    if (p != nullptr) madvise(p, bytes, MADV_HUGEPAGE);  // only a hint: no matter if refused
+  madvise(at, bytes, MADV_HUGEPAGE);  // only a hint: no matter if refused
 #endif
-  } else {
-    p = std::malloc(std::max<size_t>(bytes, 1));
-  }
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
+  return at;
 }
 
-void FreePages(void* p) {
-  std::free(p);
+void FreePages(void* p, size_t bytes) {
+  if (p == nullptr) return;
+  ::operator delete(bytes < kHuge ? p : static_cast<char**>(p)[-1]);
 }
 
 bool UsableLength(size_t n) {
@@ -301,7 +305,8 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
     }
     roots_ = c.roots.data();
   } else {
-    own_roots_.reset(static_cast<Factor*>(AllocatePages(table * sizeof(Factor))));
+    own_roots_ = {static_cast<Factor*>(AllocatePages(table * sizeof(Factor))),
+                  PagesDeleter{table * sizeof(Factor)}};
     BuildRoots(own_roots_.get(), table, pr_);
     roots_ = own_roots_.get();
   }
@@ -315,7 +320,8 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
     twiddle_ = c.twiddle.data();
     omega_ = c.omega;
   } else {
-    own_twiddle_.reset(static_cast<Factor*>(AllocatePages(m_ * sizeof(Factor))));
+    own_twiddle_ = {static_cast<Factor*>(AllocatePages(m_ * sizeof(Factor))),
+                    PagesDeleter{m_ * sizeof(Factor)}};
     omega_ = BuildTwiddles(own_twiddle_.get(), m_, pr_);
     twiddle_ = own_twiddle_.get();
   }

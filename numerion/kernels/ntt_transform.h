@@ -96,14 +96,16 @@ inline constexpr Prime kPrimes[3] = {
     {0x3fffc00000000001ULL, 7, 2},
 };
 
-// Memory for the transforms' buffers and tables, released with FreePages. Long blocks go on
-// huge pages where the system offers them: every pass strides across the whole block, and
-// small pages cost a fault each on first touch and many translation misses after.
+// Memory for the transforms' buffers and tables, released with FreePages and the same size.
+// Long blocks go on huge pages where the system offers them: every pass strides across the
+// whole block, and small pages cost a fault each on first touch and many translation misses
+// after.
 void* AllocatePages(size_t bytes);
-void FreePages(void* p);
+void FreePages(void* p, size_t bytes);
 
 struct PagesDeleter {
-  void operator()(void* p) const { FreePages(p); }
+  size_t bytes = 0;
+  void operator()(void* p) const { FreePages(p, bytes); }
 };
 
 // Whether n is a length the transforms take: 2^k or 3 * 2^k, k <= kMaxLog.

@@ -110,7 +110,6 @@ struct Job {
   std::atomic<bool> failed{false};  // then the pieces left are skipped
   std::exception_ptr error;         // the first one's, written before its piece is counted
 
-  bool Open() const { return next.load(std::memory_order_relaxed) < n; }
   bool Under(const Job* j) const {
     for (const Job* x = this; x != nullptr; x = x->parent) {
       if (x == j) return true;
@@ -155,10 +154,12 @@ inline void Pause() {
 #endif
 }
 
-// The jobs under way sit in slots, which the workers scan without a lock. A slot's users count
-// the threads looking at its job before they claim a piece; a caller frees its slot and waits
-// for them to leave before its job ends. With more jobs under way than slots, the rest run
-// inline on their callers.
+// The jobs under way sit in slots, which the workers scan without a lock, taking the latest job
+// first (nested jobs come after the ones they serve). A slot's users count the threads looking
+// at its job before they claim a piece; a caller frees its slot and waits for them to leave
+// before its job ends. With more jobs under way than slots, the rest run inline on their
+// callers. A caller waiting for its job helps only with the jobs under it: a thread never runs
+// unrelated work in the middle of its own, which may hold caches of that thread.
 constexpr size_t kSlots = 64;
 
 class Pool {
@@ -252,7 +253,7 @@ class Pool {
 
   // Claims a piece of the latest open job (of one under `under` when given) and runs it with
   // those after it; false when there was none. Looking costs only reads of the slots' orders,
-  // so idle workers keep no cache line of a busy thread's busy.
+  // so idle workers do not pull at the cache lines busy threads write.
   bool TryWork(const Job* under) {
     while (true) {
       Slot* best = nullptr;
@@ -282,7 +283,7 @@ class Pool {
         continue;  // gone meanwhile, or another job took the slot
       }
       const size_t i = j->next.fetch_add(1, std::memory_order_relaxed), n = j->n;
-      if (i + 1 >= n) Close(*best, best_order);
+      if (i + 1 >= n) Close(*best, best_order);  // none left: no one need look again
       best->users.fetch_sub(1);  // an unfinished piece keeps the job alive from here
       if (i >= n) continue;
       j->RunFrom(i);
