@@ -175,9 +175,12 @@ class Pool {
   }
 
   void Run(Job& job) {
+    // The first piece is the caller's before any worker sees the job: callers put there the
+    // work that should stay with their own caches.
+    const size_t first = job.next.fetch_add(1, std::memory_order_relaxed);
     Slot* slot = Publish(job);
     if (slot == nullptr) {
-      job.RunFrom(job.next.fetch_add(1, std::memory_order_relaxed));
+      job.RunFrom(first);
       return;
     }
     // No more sleepers woken than the job has pieces for others: a short job on a busy machine
@@ -190,9 +193,7 @@ class Pool {
         for (size_t i = 1; i < job.n; ++i) sleep_.notify_one();
       }
     }
-    if (const size_t i = job.next.fetch_add(1, std::memory_order_relaxed); i < job.n) {
-      job.RunFrom(i);
-    }
+    job.RunFrom(first);
     Close(*slot, job.order);
     slot->job.store(nullptr);
     // Pieces still running elsewhere: help with the jobs they made meanwhile.

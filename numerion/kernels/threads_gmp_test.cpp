@@ -71,6 +71,28 @@ TEST(ThreadPool, EveryPieceOnceAtEveryCountNestedToo) {
   }
 }
 
+// The first piece stays with the caller, whose caches it may use, even with workers idle and
+// looking for work; nested calls too.
+TEST(ThreadPool, TheFirstPieceRunsOnTheCaller) {
+  for (size_t count : kCounts) {
+    const Threads t(count);
+    for (int round = 0; round < 200; ++round) {
+      std::atomic<int> elsewhere{0};
+      const std::thread::id caller = std::this_thread::get_id();
+      threads::ParallelFor(4, [&](size_t i) {
+        if (i == 0 && std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+        const std::thread::id outer = std::this_thread::get_id();
+        threads::Both(
+            [&] {
+              if (std::this_thread::get_id() != outer) elsewhere.fetch_add(1);
+            },
+            [] {});
+      });
+      ASSERT_EQ(elsewhere.load(), 0) << count << ", round " << round;
+    }
+  }
+}
+
 // A tree of nested calls, with more jobs under way at once than the pool tracks (the rest run
 // on their callers): every leaf once, and a throw deep inside comes back out.
 void Tree(int depth, size_t at, std::vector<std::atomic<int>>& leaves) {
