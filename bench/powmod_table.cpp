@@ -6,6 +6,8 @@
 //                         128-bit exponent (the long moduli's cost is all in the reduction)
 //   powmod_table tune     the Montgomery reduction's thresholds: passes, products and
 //                         wrap-around products at each length, on the same odd modulus
+//   powmod_table prime    the primality test's parts beside mpz_powm on the same prime: one
+//                         strong-pseudoprime trial (a random base) and the strong Lucas test
 #include <gmp.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/Utilita.h"
 #include "numerion/kernels/powmod.h"
+#include "numerion/kernels/prime.h"
 #include "numerion/testing/gmp_oracle.h"
 
 namespace {
@@ -138,6 +141,33 @@ void TuneRow(size_t k) {
   std::fflush(stdout);
 }
 
+// One trial and the Lucas test each beside mpz_powm with a full-length base and exponent n - 1,
+// which costs about what one trial does.
+void PrimePartsRow(size_t bits) {
+  namespace kn = bigarith::kernels;
+  Mpz p, a, e, d;
+  RandomBits(bits, true, p.z);
+  mpz_nextprime(p.z, p.z);
+  RandomBits(bits - 1, false, a.z);
+  mpz_sub_ui(e.z, p.z, 1);
+  const size_t k = mpz_size(p.z);
+  const auto limbs = [k](const mpz_t z) {
+    std::vector<kn::Limb> v(k, 0);
+    mpz_export(v.data(), nullptr, -1, 8, 0, 0, z);
+    return v;
+  };
+  const auto n = limbs(p.z), base = limbs(a.z);
+  kn::PrimeTest test(n);
+  bool passed = true;
+  const std::string size = std::to_string(bits) + " bits";
+  Row(
+      "one trial", size, [&] { passed = test.StrongBase(base) && passed; },
+      [&] { mpz_powm(d.z, a.z, e.z, p.z); }, [&] { return passed; });
+  Row(
+      "strong Lucas test", size, [&] { passed = test.StrongLucas() && passed; },
+      [&] { mpz_powm(d.z, a.z, e.z, p.z); }, [&] { return passed; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +184,10 @@ int main(int argc, char** argv) {
     for (size_t k : {256, 288, 320, 352, 384, 448, 512, 4096}) {
       TuneRow(k);
     }
+    return 0;
+  }
+  if (argc > 1 && std::string_view(argv[1]) == "prime") {
+    for (size_t bits : {1024, 2048, 3072, 4096}) PrimePartsRow(bits);
     return 0;
   }
   if (limbs) {

@@ -1,93 +1,187 @@
-// Addition, subtraction and absolute difference of records.
+// Addition, subtraction and absolute difference of records, straight on their digit bytes: one
+// pass, no limb copies. Operands of up to two limbs go through registers inline: there the calls
+// and the loop set-up would cost more than the arithmetic.
 #include <algorithm>
+#include <bit>
+#include <limits>
+#include <stdexcept>
 
 #include "numerion/BigArith.h"
-#include "numerion/bigarith/BigLimbs.h"
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/sub.h"
 
-using bigarith::Limb;
-using bigarith::LoadLimbs;
 namespace kernels = bigarith::kernels;
+using kernels::DLimb;
+using kernels::Limb;
 
 namespace {
 
-// Operands of up to this many limbs are added and subtracted in stack limbs: there the
-// allocations would cost more than the arithmetic.
-constexpr size_t kStackLimbs = 64;
+constexpr size_t kPairBytes = 2 * kernels::kLimbBytes;
+
+// Makes r's digits the n bytes that the result is written over, r being neither operand:
+// bytes it already has are kept as they are (nothing filled, nothing at all when r is reused at
+// this size); a record that needs a new array gets a copy of the longer operand, which costs
+// what zero-filling it would, and the caller then works on it in place. True when copied.
+[[gnu::always_inline]] inline bool SizeForResult(std::vector<uint8_t>& out,
+                                                 const std::vector<uint8_t>& source, size_t n,
+                                                 size_t room) {
+  if (out.capacity() >= n) {
+    // A difference normalized last time grows back by a byte or so each call: inline appends,
+    // where a resize would make a call.
+    if (out.size() < n && n - out.size() <= 2 * kernels::kLimbBytes) {
+      while (out.size() < n) out.push_back(0);
+    } else if (out.size() != n) {
+      out.resize(n);
+    }
+    return false;
+  }
+  out.clear();
+  out.reserve(room);
+  out.assign(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(n));
+  return true;
+}
+
+// Bytes of the normalized form of d (1 for zero).
+inline size_t PairBytes(DLimb d) {
+  const auto high = static_cast<Limb>(d >> kernels::kLimbBits);
+  const int bits =
+      high != 0 ? kernels::kLimbBits + std::bit_width(high) : std::bit_width(static_cast<Limb>(d));
+  return bits == 0 ? 1 : static_cast<size_t>(bits + 7) / 8;
+}
+
+// r := d, normalized, from registers (so r may be an operand).
+inline void StorePairValue(DLimb d, BigNum& r) {
+  const size_t size = PairBytes(d);
+  if (r.Digits.size() != size) r.Digits.resize(size);
+  kernels::StoreShortPair(r.Digits.data(), size, d);
+  r.Size = static_cast<int32_t>(size);
+}
+
+// r's digits grown to n bytes, then op again; apart, so that the short paths, which rarely need
+// it, make no call but a jump.
+[[gnu::noinline]] int32_t GrowThen(int32_t (*op)(BigNum&, BigNum&, BigNum&), BigNum& a, BigNum& b,
+                                   BigNum& r, size_t n) {
+  r.Digits.resize(n);
+  return op(a, b, r);
+}
+
+// The sums of longer operands. Inline: a separate call would spare the short path a few saved
+// registers but cost the longer ones more.
+[[gnu::always_inline]] inline int32_t AddLong(const BigNum& longer, const BigNum& shorter,
+                                              BigNum& r) {
+  const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
+  std::vector<uint8_t>& out = r.Digits;
+  bool in_place = &r == &longer;
+  if (&r == &shorter) {
+    out.resize(n);  // its value stays in its first m bytes
+  } else if (!in_place) {
+    in_place = SizeForResult(out, longer.Digits, n, n + 1);
+  }
+  const Limb carry = kernels::AddBytes(out.data(), in_place ? out.data() : longer.Digits.data(), n,
+                                       shorter.Digits.data(), m);
+  // max(a.Size, b.Size) bytes, zero bytes at the top kept, and one more for a carry out.
+  if (carry != 0) {
+    if (n >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+      throw std::length_error("number too long for a record");
+    }
+    out.push_back(1);
+  }
+  r.Size = static_cast<int32_t>(n + carry);
+  return kStatusSuccess;
+}
+
+// a - b for a >= b of more than two limbs, normalized.
+int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
+  const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
+  std::vector<uint8_t>& out = r.Digits;
+  bool in_place = &r == &a;
+  if (&r == &b) {
+    out.resize(na);  // its value stays in its first nb bytes
+  } else if (!in_place) {
+    in_place = SizeForResult(out, a.Digits, na, na);
+  }
+  [[maybe_unused]] const Limb borrow = kernels::SubBytes(
+      out.data(), in_place ? out.data() : a.Digits.data(), na, b.Digits.data(), nb);
+  assert(borrow == 0);
+  // Normalized: the zero bytes at the top go, a limb of them at a time where they run long.
+  constexpr size_t kB = kernels::kLimbBytes;
+  size_t size = na;
+  while (size > kB && kernels::LoadLimb(out.data() + size - kB) == 0) size -= kB;
+  while (size > 1 && out[size - 1] == 0) --size;
+  if (size == 0) {
+    out.assign(1, 0);  // the difference of two never-assigned records
+    size = 1;
+  }
+  if (size != na) out.resize(size);
+  r.Size = static_cast<int32_t>(size);
+  return kStatusSuccess;
+}
+
+// BigSub but for operands of one size up to two limbs.
+[[gnu::noinline]] int32_t SubOther(BigNum& a, BigNum& b, BigNum& r) {
+  if (a.Size == b.Size) {
+    // Equal sizes: compared as they are, nothing trimmed.
+    if (kernels::CompareBytes(a.Digits.data(), b.Digits.data(), static_cast<size_t>(a.Size)) < 0) {
+      return kStatusLargerSubtrahend;
+    }
+  } else if (a.Size < 1 || b.Size < 1 || a.Digits[a.Size - 1] == 0 || b.Digits[b.Size - 1] == 0) {
+    // Normalizes both, so from here on a.Size >= b.Size.
+    if (BigLess(a, b)) return kStatusLargerSubtrahend;
+  } else if (a.Size < b.Size) {
+    return kStatusLargerSubtrahend;  // both normalized already: the longer is the larger
+  }
+  const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
+  if (na - 1 < kPairBytes) {
+    const DLimb x = kernels::LoadShortPair(a.Digits.data(), na);
+    const DLimb y = nb == 0 ? 0 : kernels::LoadShortPair(b.Digits.data(), nb);
+    StorePairValue(x - y, r);
+    return kStatusSuccess;
+  }
+  return SubLong(a, b, r);
+}
 
 }  // namespace
 
 int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
   const BigNum& longer = a.Size >= b.Size ? a : b;
   const BigNum& shorter = a.Size >= b.Size ? b : a;
-  const auto n = static_cast<size_t>(longer.Size);
-  const size_t nl = kernels::LimbsForBytes(n);
-  if (nl <= kStackLimbs) {
-    // One spare limb so the byte that a carry out of the top lands in always exists.
-    Limb sum[kStackLimbs + 1];
-    bigarith::LoadBytes(longer.Digits.data(), n, sum);
-    sum[nl] = 0;
-    // The addend's limbs are added as they are read from its bytes, inline: for these few
-    // limbs a staging copy and a call would cost more than the additions.
-    constexpr size_t kB = kernels::kLimbBytes;
-    const auto ns = static_cast<size_t>(shorter.Size);
-    const uint8_t* src = shorter.Digits.data();
-    const size_t full = ns / kB, rest = ns % kB;
-    unsigned char c = 0;
-    size_t i = 0;
-    for (; i < full; ++i)
-      sum[i] = kernels::AddCarry(sum[i], bigarith::LoadShort(src + i * kB, kB), c);
-    if (rest != 0) {
-      sum[i] = kernels::AddCarry(sum[i], bigarith::LoadShort(src + i * kB, rest), c);
-      ++i;
-    }
-    // The spare limb is zero, so the carry dies there at the latest.
-    for (; c != 0; ++i) sum[i] = kernels::AddCarry(sum[i], 0, c);
-    const std::span<Limb> s(sum, nl + 1);
-    const bool carry =
-        ((sum[n / kernels::kLimbBytes] >> (8 * (n % kernels::kLimbBytes))) & 0xFF) != 0;
-    const size_t bytes = n + (carry ? 1 : 0);
-    if (bytes <= 16 * kernels::kLimbBytes && bytes <= r.Digits.capacity()) {
-      bigarith::WriteLowBytes(sum, bytes, r);
-    } else {
-      bigarith::StoreBytes(s, bytes, r);
-    }
-    return kStatusSuccess;
+  const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
+  if (n - 1 >= kPairBytes) return AddLong(longer, shorter, r);
+  const DLimb x = kernels::LoadShortPair(longer.Digits.data(), n);
+  const DLimb y = m == 0 ? 0 : kernels::LoadShortPair(shorter.Digits.data(), m);
+  const DLimb s = x + y;
+  // Both below 2^(8n): the carry out is bit 8n of the sum, or the wrap of a full pair.
+  const bool carry = n == kPairBytes ? s < x : ((s >> (8 * n)) & 1) != 0;
+  const size_t size = n + (carry ? 1 : 0);
+  std::vector<uint8_t>& out = r.Digits;
+  if (out.size() != size) {
+    // Operands are read by their Size, so growing r first changes no value read again.
+    if (out.size() < size) return GrowThen(BigAdd, a, b, r, size);
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(size), out.end());
   }
-  std::vector<Limb> sum = LoadLimbs(longer, 1);
-  const std::vector<Limb> addend = LoadLimbs(shorter);
-  kernels::AddN(sum, sum, addend);
-  // The sum is n bytes, or n + 1 when a carry leaves byte n - 1 (zero top bytes are kept).
-  const bool carry =
-      ((sum[n / kernels::kLimbBytes] >> (8 * (n % kernels::kLimbBytes))) & 0xFF) != 0;
-  bigarith::StoreBytes(sum, n + (carry ? 1 : 0), r);
+  // The carry's byte too, which is in the sum below a full pair.
+  kernels::StoreShortPair(out.data(), std::min(size, kPairBytes), s);
+  if (size > kPairBytes) out[kPairBytes] = 1;
+  r.Size = static_cast<int32_t>(size);
   return kStatusSuccess;
 }
 
 int32_t BigSub(BigNum& a, BigNum& b, BigNum& r) {
-  // Normalizes both when their sizes differ, so from here on a.Size >= b.Size.
-  if (BigLess(a, b)) return kStatusLargerSubtrahend;
-  const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
-  const size_t la = kernels::LimbsForBytes(na);
-  if (la <= kStackLimbs) {
-    Limb difference[kStackLimbs], subtrahend[kStackLimbs];
-    bigarith::LoadBytes(a.Digits.data(), na, difference);
-    bigarith::LoadBytes(b.Digits.data(), nb, subtrahend);
-    const std::span<Limb> d(difference, la);
-    [[maybe_unused]] const Limb borrow =
-        kernels::SubN(d, d, std::span(subtrahend, kernels::LimbsForBytes(nb)));
-    assert(borrow == 0);
-    // Written last, so r may be a or b.
-    bigarith::StoreValue(difference, kernels::NormLength(d), r);
-    return kStatusSuccess;
+  const auto n = static_cast<size_t>(a.Size);
+  if (a.Size != b.Size || n - 1 >= kPairBytes) return SubOther(a, b, r);
+  // Equal sizes: compared as they are, nothing trimmed.
+  const DLimb x = kernels::LoadShortPair(a.Digits.data(), n);
+  const DLimb y = kernels::LoadShortPair(b.Digits.data(), n);
+  if (x < y) return kStatusLargerSubtrahend;
+  const size_t size = PairBytes(x - y);
+  std::vector<uint8_t>& out = r.Digits;
+  if (out.size() != size) {
+    // r is neither operand: the difference is no longer than they are.
+    if (out.size() < size) return GrowThen(BigSub, a, b, r, size);
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(size), out.end());
   }
-  std::vector<Limb> difference = LoadLimbs(a);
-  const std::vector<Limb> subtrahend = LoadLimbs(b);
-  [[maybe_unused]] const Limb borrow = kernels::SubN(difference, difference, subtrahend);
-  assert(borrow == 0);
-  // Written last, so r may be a or b.
-  bigarith::StoreNormalized(difference, r);
+  kernels::StoreShortPair(out.data(), size, x - y);
+  r.Size = static_cast<int32_t>(size);
   return kStatusSuccess;
 }
 

@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cassert>
 
+#include "numerion/kernels/limb.h"
+
 namespace {
 
 // Compares two digit ranges of equal length from the top; the sign of a - b.
 int CompareSameSize(const BigNum& a, const BigNum& b) {
-  for (int32_t i = a.Size; i-- > 0;) {
-    if (a.Digits[i] != b.Digits[i]) return a.Digits[i] < b.Digits[i] ? -1 : 1;
-  }
-  return kStatusSuccess;
+  return bigarith::kernels::CompareBytes(a.Digits.data(), b.Digits.data(),
+                                         static_cast<size_t>(a.Size));
 }
 
 // The order of a and b, trimming both in place first when their sizes differ.

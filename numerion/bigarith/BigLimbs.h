@@ -36,43 +36,49 @@ inline size_t UsedBytes(const BigNum& num) {
   return n;
 }
 
-// The value of 1 to 8 bytes as one limb, read in a few whole pieces on this byte order.
-inline Limb LoadShort(const uint8_t* bytes, size_t n) {
-  assert(n >= 1 && n <= kernels::kLimbBytes);
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n == kernels::kLimbBytes) {
-      Limb t;
-      std::memcpy(&t, bytes, kernels::kLimbBytes);
-      return t;
-    }
-    if (n >= 4) {
-      // Two four-byte pieces that overlap where n < 8.
-      uint32_t lo, hi;
-      std::memcpy(&lo, bytes, 4);
-      std::memcpy(&hi, bytes + n - 4, 4);
-      return Limb{lo} | (Limb{hi} << (8 * (n - 4)));
-    }
-    return Limb{bytes[0]} | (Limb{bytes[n / 2]} << (8 * (n / 2))) |
-           (Limb{bytes[n - 1]} << (8 * (n - 1)));
-  } else {
-    Limb t = 0;
-    for (size_t j = n; j-- > 0;) t = (t << 8) | bytes[j];
-    return t;
+using kernels::LoadShort;
+
+// n limbs' bytes from source to destination (no overlap): up to 16 as a copy of a fixed length,
+// which the compiler turns into a few wide moves, where a loop would go limb by limb and a call
+// to a block copy would cost more than the copy.
+[[gnu::always_inline]] inline void CopyLimbBytes(void* destination, const void* source, size_t n) {
+  constexpr size_t kB = kernels::kLimbBytes;
+  switch (n) {
+#define NUMERION_COPY_CASE(k)                 \
+  case k:                                     \
+    std::memcpy(destination, source, (k)*kB); \
+    return;
+    NUMERION_COPY_CASE(1)
+    NUMERION_COPY_CASE(2)
+    NUMERION_COPY_CASE(3)
+    NUMERION_COPY_CASE(4)
+    NUMERION_COPY_CASE(5)
+    NUMERION_COPY_CASE(6)
+    NUMERION_COPY_CASE(7)
+    NUMERION_COPY_CASE(8)
+    NUMERION_COPY_CASE(9)
+    NUMERION_COPY_CASE(10)
+    NUMERION_COPY_CASE(11)
+    NUMERION_COPY_CASE(12)
+    NUMERION_COPY_CASE(13)
+    NUMERION_COPY_CASE(14)
+    NUMERION_COPY_CASE(15)
+    NUMERION_COPY_CASE(16)
+#undef NUMERION_COPY_CASE
+    case 0:
+      return;
+    default:
+      std::memcpy(destination, source, n * kB);
   }
 }
 
 // limbs[0 .. LimbsForBytes(n)) := the n bytes, the top limb padded with zero bytes. Reads no
-// byte beyond the n, writes no limb beyond those. Short runs go limb by limb: a call to a
-// block copy costs more than they do.
-inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
+// byte beyond the n, writes no limb beyond those.
+[[gnu::always_inline]] inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   constexpr size_t kB = kernels::kLimbBytes;
   const size_t full = n / kB, rest = n % kB;
   if constexpr (std::endian::native == std::endian::little) {
-    if (full > 8) {
-      std::memcpy(limbs, bytes, full * kB);
-    } else {
-      for (size_t i = 0; i < full; ++i) std::memcpy(limbs + i, bytes + i * kB, kB);
-    }
+    CopyLimbBytes(limbs, bytes, full);
     if (rest == 0) return;
     if (full != 0) {
       // The last eight bytes, read in one piece, shifted down past the ones already loaded.
@@ -99,7 +105,8 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
 // num := the low `bytes` bytes of limbs, which hold at least that many, zero bytes at the top
 // kept, in the array the record has (bytes <= its capacity): shrinking fills nothing, growing
 // fills only the bytes added, and a record that already has the size (a result record reused)
-// neither.
+// neither. kSettled: the limbs were not stored just now, so they may be read in wide moves.
+template <bool kSettled = false>
 [[gnu::always_inline]] inline void WriteLowBytes(const Limb* limbs, size_t bytes, BigNum& num) {
   constexpr size_t kB = kernels::kLimbBytes;
   assert(bytes <= num.Digits.capacity());
@@ -111,11 +118,20 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   }
   uint8_t* out = num.Digits.data();
   if constexpr (std::endian::native == std::endian::little) {
-    // The bytes go limb by limb; the part of the top limb as one more eight-byte store
-    // overlapping the one below, built from whole limbs: reading the limbs back at a byte
-    // offset would wait for the stores that just wrote them.
+    // The bytes go limb by limb where the limbs were just stored (wider loads would wait for
+    // those stores), as wider moves where they have settled; the part of the top limb as one
+    // more eight-byte store overlapping the one below, built from whole limbs.
     const size_t full = bytes / kB, rest = bytes % kB;
-    for (size_t i = 0; i < full; ++i) std::memcpy(out + i * kB, limbs + i, kB);
+    if constexpr (kSettled) {
+      CopyLimbBytes(out, limbs, full);
+    } else {
+      size_t i = 0;
+      for (; i + 2 <= full; i += 2) {
+        std::memcpy(out + i * kB, limbs + i, kB);
+        std::memcpy(out + (i + 1) * kB, limbs + i + 1, kB);
+      }
+      if (i < full) std::memcpy(out + i * kB, limbs + i, kB);
+    }
     if (rest != 0) {
       const Limb top = limbs[full];
       if (full != 0) {
@@ -140,7 +156,9 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
 }
 
 // num := the value of limbs[0, n), whose top limb is non-zero (n = 0 for zero), normalized:
-// its digits become exactly the bytes needed, copied once, nothing zero-filled first.
+// its digits become exactly the bytes needed, copied once, nothing zero-filled first. kSettled
+// as for WriteLowBytes.
+template <bool kSettled = false>
 [[gnu::always_inline]] inline void StoreValue(const Limb* limbs, size_t n, BigNum& num) {
   constexpr size_t kB = kernels::kLimbBytes;
   if (n == 0) {
@@ -150,7 +168,7 @@ inline void LoadBytes(const uint8_t* bytes, size_t n, Limb* limbs) {
   }
   const size_t bytes = (n - 1) * kB + static_cast<size_t>(std::bit_width(limbs[n - 1]) + 7) / 8;
   if (n <= 16 && bytes <= num.Digits.capacity()) {
-    WriteLowBytes(limbs, bytes, num);
+    WriteLowBytes<kSettled>(limbs, bytes, num);
     return;
   }
   if constexpr (std::endian::native == std::endian::little) {

@@ -20,6 +20,7 @@
 
 using bigarith::Limb;
 using bigarith::LoadLimbs;
+using bigarith::kernels::DLimb;
 namespace kernels = bigarith::kernels;
 
 namespace {
@@ -40,34 +41,50 @@ long double Log2Above(std::span<const Limb> a) {
   return std::log2(top) + 64.0L * static_cast<long double>(n - 2);
 }
 
-// The value of 1 to 16 bytes as two limbs.
-inline void LoadTwo(const BigNum& num, Limb* x) {
-  const size_t n = static_cast<size_t>(num.Size);
-  const uint8_t* d = num.Digits.data();
-  if (n > kernels::kLimbBytes) {
-    std::memcpy(x, d, kernels::kLimbBytes);
-    x[1] = bigarith::LoadShort(d + kernels::kLimbBytes, n - kernels::kLimbBytes);
-  } else {
-    x[0] = bigarith::LoadShort(d, n);
-    x[1] = 0;
-  }
+// P's digits grown to n bytes, then the product again; apart, so that the short path, which
+// rarely needs it, makes no call but a jump and saves no registers.
+[[gnu::noinline]] int32_t GrowThenMul(const BigNum& A, const BigNum& B, BigNum& P, size_t n) {
+  P.Digits.resize(n);
+  return BigMul(A, B, P);
 }
 
-}  // namespace
-
-int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
+// BigMul but for factors of up to two limbs each; apart, so that the short path saves no
+// registers and sets up no stack limbs.
+[[gnu::noinline]] int32_t MulOther(const BigNum& A, const BigNum& B, BigNum& P) {
   const bool square = &A == &B;
-  if (A.Size >= 1 && B.Size >= 1 && A.Size <= 16 && B.Size <= 16) {
-    // Up to two limbs each: zero bytes on top change no limb, so nothing is trimmed first.
-    Limb x[2], y[2], product[4];
-    LoadTwo(A, x);
-    if (square) {
-      y[0] = x[0];
-      y[1] = x[1];
-    } else {
-      LoadTwo(B, y);
+  // Factors of up to kStackLimbs limbs go on stack limbs, and so does the work space of their
+  // product: there the allocations would cost more than the arithmetic.
+  constexpr size_t kStackLimbs = 48;
+  constexpr size_t kB = kernels::kLimbBytes;
+  const BigNum& wide = A.Size >= B.Size ? A : B;
+  const BigNum& narrow = A.Size >= B.Size ? B : A;
+  const auto wide_bytes = static_cast<size_t>(wide.Size),
+             narrow_bytes = static_cast<size_t>(narrow.Size);
+  if (!square && narrow_bytes - 1 < kB && wide_bytes <= kStackLimbs * kB) {
+    // By one limb (the longer factor has more than two here): the row, a limb of the longer
+    // factor at a time as it is read from its bytes, its zero bytes on top included; staging
+    // them first would cost more than the row.
+    const Limb m = kernels::LoadShort(narrow.Digits.data(), narrow_bytes);
+    const uint8_t* src = wide.Digits.data();
+    Limb product[kStackLimbs + 1];
+    const size_t full = wide_bytes / kB, rest = wide_bytes % kB;
+    Limb carry = 0;
+    for (size_t j = 0; j < full; ++j) {
+      const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m + carry;
+      product[j] = static_cast<Limb>(t);
+      carry = static_cast<Limb>(t >> kernels::kLimbBits);
     }
-    bigarith::StoreValue(product, kernels::Mul(product, x, y), P);
+    size_t i = full;
+    if (rest != 0) {
+      // The top bytes as the limb that ends with them, shifted down.
+      const Limb x = kernels::LoadLimb(src + wide_bytes - kB) >> (8 * (kB - rest));
+      const DLimb t = static_cast<DLimb>(x) * m + carry;
+      product[i++] = static_cast<Limb>(t);
+      carry = static_cast<Limb>(t >> kernels::kLimbBits);
+    }
+    product[i++] = carry;
+    while (i > 0 && product[i - 1] == 0) --i;
+    bigarith::StoreValue(product, i, P);
     return kStatusSuccess;
   }
   const size_t bytes_a = bigarith::UsedBytes(A);
@@ -77,9 +94,6 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     return kStatusSuccess;
   }
   const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
-  // Factors of up to kStackLimbs limbs go on stack limbs, and so does the work space of their
-  // product: there the allocations would cost more than the arithmetic.
-  constexpr size_t kStackLimbs = 48;
   if (std::max(na, nb) <= kStackLimbs) {
     Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
     const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
@@ -91,7 +105,6 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
       const Limb m =
           bigarith::LoadShort((a_longer ? B : A).Digits.data(), a_longer ? bytes_b : bytes_a);
       const uint8_t* src = (a_longer ? A : B).Digits.data();
-      constexpr size_t kB = kernels::kLimbBytes;
       const size_t full = bytes / kB;
       Limb carry = 0;
       for (size_t i = 0; i < full; ++i) {
@@ -114,9 +127,10 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
       y = b;
     }
     kernels::Mul(std::span(product, na + nb), std::span(a, na), std::span(y, nb));
-    // The top limbs are non-zero, so the product has na + nb limbs or one fewer.
+    // The top limbs are non-zero, so the product has na + nb limbs or one fewer. Its low limbs
+    // were written first, long enough ago to be copied in wide moves.
     const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
-    bigarith::StoreValue(product, n, P);
+    bigarith::StoreValue<true>(product, n, P);
     return kStatusSuccess;
   }
   // The product's limbs and then its record: fail before the system starts to swap.
@@ -139,6 +153,59 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
   const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);
   bigarith::StoreValue(product.data(), n, P);
   return kStatusSuccess;
+}
+
+}  // namespace
+
+int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
+  const bool square = &A == &B;
+  const auto sa = static_cast<size_t>(A.Size), sb = static_cast<size_t>(B.Size);
+  if (sa - 1 < 2 * kernels::kLimbBytes && sb - 1 < 2 * kernels::kLimbBytes) {
+    // Up to two limbs each, in registers: zero bytes on top change no limb, so nothing is
+    // trimmed first.
+    const DLimb x = kernels::LoadShortPair(A.Digits.data(), sa);
+    const DLimb y = square ? x : kernels::LoadShortPair(B.Digits.data(), sb);
+    const Limb a[2] = {static_cast<Limb>(x), static_cast<Limb>(x >> kernels::kLimbBits)};
+    const Limb b[2] = {static_cast<Limb>(y), static_cast<Limb>(y >> kernels::kLimbBits)};
+    Limb product[4];
+    size_t n;
+    if (a[1] == 0 || b[1] == 0) {
+      // By one limb: two limb products, not four.
+      const Limb m = a[1] == 0 ? a[0] : b[0];
+      const Limb* other = a[1] == 0 ? b : a;
+      const DLimb low = static_cast<DLimb>(other[0]) * m;
+      const DLimb high =
+          static_cast<DLimb>(other[1]) * m + static_cast<Limb>(low >> kernels::kLimbBits);
+      product[0] = static_cast<Limb>(low);
+      product[1] = static_cast<Limb>(high);
+      product[2] = static_cast<Limb>(high >> kernels::kLimbBits);
+      product[3] = 0;
+      n = product[2] != 0 ? 3 : product[1] != 0 ? 2 : product[0] != 0 ? 1 : 0;
+    } else {
+      n = kernels::Mul(product, a, b);
+    }
+    const size_t bytes = n == 0 ? 1
+                                : (n - 1) * kernels::kLimbBytes +
+                                      static_cast<size_t>(std::bit_width(product[n - 1]) + 7) / 8;
+    std::vector<uint8_t>& out = P.Digits;
+    if (out.size() != bytes) {
+      // P is read by nobody here, so growing it first and starting again changes nothing.
+      if (out.size() < bytes) return GrowThenMul(A, B, P, bytes);
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+    }
+    const DLimb low = (DLimb{product[1]} << kernels::kLimbBits) | product[0];
+    if (bytes <= 2 * kernels::kLimbBytes) {
+      kernels::StoreShortPair(out.data(), bytes, low);
+    } else {
+      kernels::StoreLimb(out.data(), product[0]);
+      kernels::StoreLimb(out.data() + kernels::kLimbBytes, product[1]);
+      kernels::StoreShortPair(out.data() + 2 * kernels::kLimbBytes, bytes - 2 * kernels::kLimbBytes,
+                              (DLimb{product[3]} << kernels::kLimbBits) | product[2]);
+    }
+    P.Size = static_cast<int32_t>(bytes);
+    return kStatusSuccess;
+  }
+  return MulOther(A, B, P);
 }
 
 int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {

@@ -136,6 +136,9 @@ TEST(IsProbablePrime, StrongPseudoprimesToSmallBasesNeverPass) {
 
 // Every odd number from 5 to 20,000 against trial division, one trial each, many times over:
 // the smallest ranges of bases (2 .. 3 for 5) and the Lucas test's parameter search at its edges.
+// 5777, 10877, 16109 and 18971 are strong Lucas pseudoprimes, so one of their few strong liars
+// (4, 4, 4 and 48 of them) lets them through a one-trial run now and then: a composite may pass
+// once in a while, never twice for the same number.
 TEST(IsProbablePrime, SmallOddNumbersAgainstTrialDivision) {
   auto prime = [](uint32_t n) {
     for (uint32_t d = 3; d * d <= n; d += 2) {
@@ -143,14 +146,22 @@ TEST(IsProbablePrime, SmallOddNumbersAgainstTrialDivision) {
     }
     return true;
   };
+  int composites_passed = 0;
   for (uint32_t n = 5; n < 20000; n += 2) {
     BigNum num;
     BigAlloc(num, 2);
     num.Digits = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8)};
     BigTrim(num);
-    const bool expected = prime(n);
-    for (int run = 0; run < 3; ++run) ASSERT_EQ(IsProbablePrime(num, 1), expected) << n;
+    if (prime(n)) {
+      for (int run = 0; run < 3; ++run) ASSERT_TRUE(IsProbablePrime(num, 1)) << n;
+    } else {
+      int passed = 0;
+      for (int run = 0; run < 3; ++run) passed += IsProbablePrime(num, 1) ? 1 : 0;
+      ASSERT_LE(passed, 1) << n;
+      composites_passed += passed;
+    }
   }
+  EXPECT_LE(composites_passed, 2);
   for (const char* even : {"2", "3"}) EXPECT_TRUE(IsProbablePrime(Dec(even), 1)) << even;
   for (const char* c : {"0", "1", "4", "6"}) EXPECT_FALSE(IsProbablePrime(Dec(c), 1)) << c;
 }

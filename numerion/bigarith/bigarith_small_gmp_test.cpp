@@ -75,14 +75,46 @@ TEST(SmallProductsAgainstGmp, SquaresOfOneRecord) {
   }
 }
 
+// Products of up to two limbs each are written from registers into whatever record the result
+// goes to: a fresh one, a shorter one (which grows), one of exactly the product's size, a longer
+// one (which shrinks).
+TEST(SmallProductsAgainstGmp, ShortFactorsIntoEveryKindOfResultRecord) {
+  Operands gen(21);
+  for (size_t la = 1; la <= 16; ++la) {
+    for (size_t lb : {1, 2, 7, 8, 9, 15, 16}) {
+      for (int target = 0; target < 4; ++target) {
+        const Bytes ba = Shaped(gen, la, target % 3), bb = Shaped(gen, lb, (target + 1) % 3);
+        const BigNum a = NumOf(ba), b = NumOf(bb);
+        Mpz za(a), zb(b), expected;
+        mpz_mul(expected.z, za.z, zb.z);
+        const Bytes want = Normalized(expected.z);
+        BigNum p;
+        if (target == 1) p = Num({9});
+        if (target == 2) p = NumOf(Bytes(want.size(), 9));
+        if (target == 3) p = NumOf(Bytes(want.size() + 5, 9));
+        ASSERT_EQ(BigMul(a, b, p), 0);
+        ASSERT_EQ(BytesOf(p), want) << la << " x " << lb << " into " << target;
+        BigNum q;
+        if (target == 1) q = Num({9});
+        ASSERT_EQ(BigMul(a, a, q), 0);
+        mpz_mul(expected.z, za.z, za.z);
+        ASSERT_EQ(BytesOf(q), Normalized(expected.z)) << la << " squared into " << target;
+      }
+    }
+  }
+}
+
 TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
-  BigNum zero = Num({0, 0, 0}), x = Num({1, 2, 3, 4, 5, 6, 7, 8, 9}), p = Num({9, 9});
-  ASSERT_EQ(BigMul(zero, x, p), 0);
-  EXPECT_EQ(BytesOf(p), Bytes{0});
-  ASSERT_EQ(BigMul(x, zero, p), 0);
-  EXPECT_EQ(BytesOf(p), Bytes{0});
-  ASSERT_EQ(BigMul(zero, zero, p), 0);
-  EXPECT_EQ(BytesOf(p), Bytes{0});
+  // Beside a factor of two limbs, and of three (the one-limb row).
+  for (const Bytes& bytes : {Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, Bytes(20, 7), Bytes(200, 255)}) {
+    BigNum zero = Num({0, 0, 0}), x = NumOf(bytes), p = Num({9, 9});
+    ASSERT_EQ(BigMul(zero, x, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0});
+    ASSERT_EQ(BigMul(x, zero, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0});
+    ASSERT_EQ(BigMul(zero, zero, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0});
+  }
 }
 
 TEST(SmallDivisionsAgainstGmp, QuotientsAndRemaindersAcrossLengths) {
@@ -196,6 +228,136 @@ TEST(SmallSumsAndDifferencesAgainstGmp, EveryPairOfLengthsShapesAndTargets) {
       }
     }
   }
+}
+
+// Sums and differences are written straight into the result's bytes, so every kind of result
+// record matters: a fresh one, one already of the result's size (kept as it is), longer and
+// shorter used ones, and either operand. Lengths reach past the four-limb rounds; the carry and
+// the borrow run through every byte.
+TEST(SmallSumsAndDifferencesAgainstGmp, EveryKindOfResultRecordAndLongCarries) {
+  Operands gen(19);
+  constexpr size_t kLong[] = {1, 2, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 41, 1000, 1031};
+  for (size_t la : kLong) {
+    for (size_t lb : kLong) {
+      for (int target = 0; target < 6; ++target) {
+        // All ones plus one: the carry leaves the top.
+        const Bytes ones = gen.Random(la, 1);
+        Bytes other = gen.Any(lb);
+        if (target % 2 == 0) {
+          other.assign(lb, 0);
+          other[0] = 1;
+          if (lb > 1) other[lb - 1] = 0;
+        }
+        Mpz za(NumOf(ones)), zb(NumOf(other)), sum, difference;
+        mpz_add(sum.z, za.z, zb.z);
+        Bytes expected_sum = Normalized(sum.z);
+        expected_sum.resize(std::max(expected_sum.size(), std::max(la, lb)), 0);
+        auto target_of = [&](BigNum& a, BigNum& b, BigNum& used) -> BigNum& {
+          switch (target) {
+            case 0:
+              used = BigNum{};
+              return used;
+            case 1:
+              used = NumOf(Bytes(expected_sum.size(), 0x5a));
+              return used;
+            case 2:
+              used = NumOf(Bytes(expected_sum.size() + 9, 0x5a));
+              return used;
+            case 3:
+              used = NumOf(Bytes(1, 0x5a));
+              return used;
+            case 4:
+              return a;
+            default:
+              return b;
+          }
+        };
+        {
+          BigNum a = NumOf(ones), b = NumOf(other), used;
+          BigNum& r = target_of(a, b, used);
+          ASSERT_EQ(BigAdd(a, b, r), 0);
+          ASSERT_EQ(BytesOf(r), expected_sum) << la << " + " << lb << " into " << target;
+          if (&r != &a) {
+            EXPECT_EQ(BytesOf(a), ones);
+          }
+          if (&r != &b) {
+            EXPECT_EQ(BytesOf(b), other);
+          }
+        }
+        // 256^(la - 1) less anything shorter borrows through every byte below its top.
+        Bytes power(la, 0);
+        power[la - 1] = 1;
+        Mpz zp(NumOf(power));
+        if (mpz_cmp(zp.z, zb.z) >= 0) {
+          mpz_sub(difference.z, zp.z, zb.z);
+          BigNum a = NumOf(power), b = NumOf(other), used;
+          BigNum& r = target_of(a, b, used);
+          ASSERT_EQ(BigSub(a, b, r), 0);
+          ASSERT_EQ(BytesOf(r), Normalized(difference.z))
+              << la << " - " << lb << " into " << target;
+        }
+      }
+    }
+  }
+}
+
+// One result record reused across many sums and differences, as a calculator's result box is:
+// after a short result its array has room to grow back into, without being filled first.
+TEST(SmallSumsAndDifferencesAgainstGmp, OneResultRecordReusedAcrossLengths) {
+  Operands gen(22);
+  BigNum r;
+  for (int round = 0; round < 3000; ++round) {
+    const size_t la = 1 + gen.Next() % 90, lb = 1 + gen.Next() % 90;
+    const Bytes ba = gen.Any(la), bb = gen.Any(lb);
+    BigNum a = NumOf(ba), b = NumOf(bb);
+    Mpz za(a), zb(b), expected;
+    if (round % 2 == 0) {
+      mpz_add(expected.z, za.z, zb.z);
+      Bytes want = Normalized(expected.z);
+      want.resize(std::max(want.size(), std::max(la, lb)), 0);
+      ASSERT_EQ(BigAdd(a, b, r), 0);
+      ASSERT_EQ(BytesOf(r), want) << la << " + " << lb << " round " << round;
+    } else {
+      const bool a_larger = mpz_cmp(za.z, zb.z) >= 0;
+      mpz_sub(expected.z, (a_larger ? za : zb).z, (a_larger ? zb : za).z);
+      ASSERT_EQ(a_larger ? BigSub(a, b, r) : BigSub(b, a, r), 0);
+      ASSERT_EQ(BytesOf(r), Normalized(expected.z)) << la << " - " << lb << " round " << round;
+    }
+  }
+}
+
+// Differences of close values lose most of their bytes to normalization, a limb at a time or
+// less; equal values leave one zero byte, and so do two records nothing has written.
+TEST(SmallSumsAndDifferencesAgainstGmp, CloseValuesAndEmptyRecords) {
+  Operands gen(20);
+  for (size_t n : {1, 7, 8, 9, 16, 17, 24, 25, 64, 65, 130, 1029}) {
+    for (size_t keep : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, n - 1}) {
+      if (keep >= n) continue;
+      const Bytes high = gen.Random(n, 0);
+      Bytes low = high;
+      for (size_t i = 0; i < keep; ++i) low[i] = static_cast<uint8_t>(gen.Next());
+      BigNum a = NumOf(high), b = NumOf(low), r = NumOf(Bytes(n + 3, 0x5a));
+      Mpz za(a), zb(b), expected;
+      if (mpz_cmp(za.z, zb.z) < 0) {
+        std::swap(a, b);
+        mpz_swap(za.z, zb.z);
+      }
+      mpz_sub(expected.z, za.z, zb.z);
+      ASSERT_EQ(BigSub(a, b, r), 0);
+      ASSERT_EQ(BytesOf(r), Normalized(expected.z)) << n << " bytes, " << keep << " differ";
+    }
+  }
+  BigNum empty_a, empty_b, r = Num({7, 7});
+  ASSERT_EQ(BigAdd(empty_a, empty_b, r), 0);
+  EXPECT_EQ(r.Size, 0);
+  EXPECT_TRUE(r.Digits.empty());
+  ASSERT_EQ(BigSub(empty_a, empty_b, r), 0);
+  EXPECT_EQ(BytesOf(r), Bytes{0});
+  BigNum x = Num({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+  ASSERT_EQ(BigAdd(x, empty_a, r), 0);
+  EXPECT_EQ(BytesOf(r), BytesOf(x));
+  ASSERT_EQ(BigSub(x, empty_a, r), 0);
+  EXPECT_EQ(BytesOf(r), BytesOf(x));
 }
 
 TEST(SmallModularPowersAgainstGmp, OddModuliOfOneToNineLimbs) {

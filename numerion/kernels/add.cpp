@@ -2,34 +2,12 @@
 
 #include <algorithm>
 
-#if defined(NUMERION_X86_64)
-#include "numerion/kernels/x86_64/carry_rounds.h"
-#endif
-
 namespace bigarith::kernels {
-
-namespace {
-
-#if defined(NUMERION_X86_64)
-using x86_64::AddRounds;
-#else
-Limb AddRounds(Limb* r, const Limb* a, const Limb* b, size_t rounds) {
-  Limb carry = 0;
-  for (size_t i = 0; i < 4 * rounds; ++i) {
-    const DLimb s = DLimb{a[i]} + b[i] + carry;
-    r[i] = static_cast<Limb>(s);
-    carry = static_cast<Limb>(s >> kLimbBits);
-  }
-  return carry;
-}
-#endif
-
-}  // namespace
 
 Limb AddN(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   assert(a.size() >= b.size() && r.size() == a.size());
   const size_t rounds = b.size() / 4;
-  Limb carry = rounds == 0 ? 0 : AddRounds(r.data(), a.data(), b.data(), rounds);
+  Limb carry = rounds == 0 ? 0 : add_detail::AddRounds(r.data(), a.data(), b.data(), rounds);
   size_t i = 4 * rounds;
   for (; i < b.size(); ++i) {
     const DLimb s = DLimb{a[i]} + b[i] + carry;

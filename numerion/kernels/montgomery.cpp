@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "numerion/kernels/divmod.h"
+#include "numerion/kernels/montmul_fixed.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/redc.h"
 #include "numerion/kernels/redc_products.h"
@@ -11,14 +12,18 @@
 namespace bigarith::kernels {
 
 Montgomery::Montgomery(std::span<const Limb> n, size_t products_from, size_t wrap_from)
-    : n_(n.begin(), n.end()), wrap_from_(wrap_from) {
+    : n_(n.begin(), n.end()), wrap_from_(wrap_from), fixed_(nullptr) {
   const size_t k = n.size();
   assert(k >= 1 && n[k - 1] != 0 && (n[0] & 1) == 1);
   // Newton's iteration doubles the correct low bits each step; n0 * n0 = 1 mod 8 gives 3.
   Limb inv = n[0];
   for (int i = 0; i < 5; ++i) inv *= 2 - n[0] * inv;
   ninv_ = ~inv + 1;
-  if (k >= products_from) minv_ = NegInverseLow(n);
+  if (k >= products_from) {
+    minv_ = NegInverseLow(n);
+  } else {
+    fixed_ = MontMulFixed(k);
+  }
 
   std::vector<Limb> r2_full(2 * k + 1, 0);
   r2_full[2 * k] = 1;
@@ -44,6 +49,7 @@ void Montgomery::Reduce(std::span<Limb> r, std::span<Limb> t) const {
 
 void Montgomery::Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b,
                      std::span<Limb> scratch) const {
+  if (fixed_ != nullptr) return fixed_(r.data(), a.data(), b.data(), n_.data(), ninv_);
   if (a.size() < kMulRowsBelow) {
     MulRowsMulx(scratch, a, b);
   } else {
@@ -53,6 +59,7 @@ void Montgomery::Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const
 }
 
 void Montgomery::Sqr(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) const {
+  if (fixed_ != nullptr) return fixed_(r.data(), a.data(), a.data(), n_.data(), ninv_);
   if (a.size() < kSqrRowsBelow) {
     SqrRowsMulx(scratch, a);
   } else {

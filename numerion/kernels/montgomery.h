@@ -46,6 +46,8 @@ class Montgomery {
   Limb ninv_;               // -1 / n mod 2^64
   std::vector<Limb> minv_;  // -1 / n mod R when the reduction is by products, else empty
   size_t wrap_from_;
+  // The fixed-length routine that multiplies and reduces in one for short moduli, or null.
+  void (*fixed_)(Limb* r, const Limb* a, const Limb* b, const Limb* n, Limb ninv);
 };
 
 }  // namespace bigarith::kernels

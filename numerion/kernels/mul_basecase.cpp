@@ -34,10 +34,10 @@ namespace {
 template <size_t N>
 inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
   Limb c0 = 0, c1 = 0, c2 = 0;
-#pragma GCC unroll 32
+#pragma GCC unroll 80
   for (size_t k = 0; k < 2 * N - 1; ++k) {
     const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
-#pragma GCC unroll 32
+#pragma GCC unroll 80
     for (size_t i = lo; i <= hi; ++i) AddProduct(a[i], b[k - i], c0, c1, c2);
     r[k] = c0;
     c0 = c1;
@@ -52,12 +52,12 @@ inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
 template <size_t N>
 inline void SqrColumns(Limb* r, const Limb* a) {
   Limb c0 = 0, c1 = 0, c2 = 0;
-#pragma GCC unroll 32
+#pragma GCC unroll 80
   for (size_t k = 0; k < 2 * N - 1; ++k) {
     const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
     const size_t end = std::min(hi + 1, (k + 1) / 2);  // the i with i < k - i
     Limb d0 = 0, d1 = 0, d2 = 0;
-#pragma GCC unroll 32
+#pragma GCC unroll 80
     for (size_t i = lo; i < end; ++i) AddProduct(a[i], a[k - i], d0, d1, d2);
     // The column's off-diagonal sum is below 2^191, so doubling it keeps three limbs.
     unsigned char carry = 0;
@@ -115,5 +115,40 @@ template void SqrFixed<13>(Limb*, const Limb*);
 template void SqrFixed<14>(Limb*, const Limb*);
 template void SqrFixed<15>(Limb*, const Limb*);
 template void SqrFixed<16>(Limb*, const Limb*);
+// Longer ones, up to the Karatsuba thresholds, for the schoolbook (mul_schoolbook.cpp).
+template void MulFixed<17>(Limb*, const Limb*, const Limb*);
+template void MulFixed<18>(Limb*, const Limb*, const Limb*);
+template void MulFixed<19>(Limb*, const Limb*, const Limb*);
+template void MulFixed<20>(Limb*, const Limb*, const Limb*);
+template void MulFixed<21>(Limb*, const Limb*, const Limb*);
+template void MulFixed<22>(Limb*, const Limb*, const Limb*);
+template void MulFixed<23>(Limb*, const Limb*, const Limb*);
+template void MulFixed<24>(Limb*, const Limb*, const Limb*);
+template void MulFixed<25>(Limb*, const Limb*, const Limb*);
+template void MulFixed<26>(Limb*, const Limb*, const Limb*);
+template void MulFixed<27>(Limb*, const Limb*, const Limb*);
+template void SqrFixed<17>(Limb*, const Limb*);
+template void SqrFixed<18>(Limb*, const Limb*);
+template void SqrFixed<19>(Limb*, const Limb*);
+template void SqrFixed<20>(Limb*, const Limb*);
+template void SqrFixed<21>(Limb*, const Limb*);
+template void SqrFixed<22>(Limb*, const Limb*);
+template void SqrFixed<23>(Limb*, const Limb*);
+template void SqrFixed<24>(Limb*, const Limb*);
+template void SqrFixed<25>(Limb*, const Limb*);
+template void SqrFixed<26>(Limb*, const Limb*);
+template void SqrFixed<27>(Limb*, const Limb*);
+template void SqrFixed<28>(Limb*, const Limb*);
+template void SqrFixed<29>(Limb*, const Limb*);
+template void SqrFixed<30>(Limb*, const Limb*);
+template void SqrFixed<31>(Limb*, const Limb*);
+template void SqrFixed<32>(Limb*, const Limb*);
+template void SqrFixed<33>(Limb*, const Limb*);
+template void SqrFixed<34>(Limb*, const Limb*);
+template void SqrFixed<35>(Limb*, const Limb*);
+template void SqrFixed<36>(Limb*, const Limb*);
+template void SqrFixed<37>(Limb*, const Limb*);
+template void SqrFixed<38>(Limb*, const Limb*);
+template void SqrFixed<39>(Limb*, const Limb*);
 
 }  // namespace bigarith::kernels::mul_detail

@@ -1,5 +1,9 @@
 // Schoolbook products for the sizes below the Karatsuba thresholds: 64-bit limbs, 128-bit
 // partial products.
+#include <algorithm>
+#include <utility>
+
+#include "numerion/kernels/add.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/rows.h"
@@ -17,12 +21,68 @@ constexpr size_t kRoutineMin = kMulRoutineMin;
 constexpr size_t kRoutineMax = kMulRoutineMax;
 
 // Adds x y to the column sum (c0, c1, c2).
-inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
+[[gnu::always_inline]] inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
+#if defined(NUMERION_X86_64)
+  // One carry chain through the three limbs, which the portable form breaks at every limb.
+  Limb hi;
+  asm("mulq %[y]\n\t"
+      "addq %%rax, %[c0]\n\t"
+      "adcq %%rdx, %[c1]\n\t"
+      "adcq $0, %[c2]"
+      : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(hi)
+      : [y] "rm"(y)
+      : "cc");
+#else
   const DLimb p = static_cast<DLimb>(x) * y;
   unsigned char cy = 0;
   c0 = AddCarry(c0, static_cast<Limb>(p), cy);
   c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), cy);
   c2 += cy;
+#endif
+}
+
+// r[0, na + NB) := a b for b of NB limbs and na >= NB, a column at a time: b stays in
+// registers, each column's NB products go into one three-limb sum, and r is written once. Rows
+// of so short a factor pay their set-up and r's loads and stores on every limb of a.
+template <size_t NB>
+void MulShortColumns(Limb* r, const Limb* a, size_t na, const Limb* b) {
+  Limb c0 = 0, c1 = 0, c2 = 0;
+  auto next = [&](size_t k) {
+    r[k] = c0;
+    c0 = c1;
+    c1 = c2;
+    c2 = 0;
+  };
+#pragma GCC unroll 16
+  for (size_t k = 0; k + 1 < NB; ++k) {
+#pragma GCC unroll 16
+    for (size_t j = 0; j <= k; ++j) AddProduct(a[k - j], b[j], c0, c1, c2);
+    next(k);
+  }
+  for (size_t k = NB - 1; k < na; ++k) {
+#pragma GCC unroll 16
+    for (size_t j = 0; j < NB; ++j) AddProduct(a[k - j], b[j], c0, c1, c2);
+    next(k);
+  }
+  // Columns past a's top: a + na - 1 - j' for j' from the column's first b limb on.
+#pragma GCC unroll 16
+  for (size_t t = 0; t + 1 < NB; ++t) {
+#pragma GCC unroll 16
+    for (size_t j = t + 1; j < NB; ++j) AddProduct(a[na + t - j], b[j], c0, c1, c2);
+    next(na + t);
+  }
+  r[na + NB - 1] = c0;
+}
+
+// Factors of kShortColumnsMin .. kShortColumnsMax limbs by longer ones go by columns.
+constexpr size_t kShortColumnsMin = 2, kShortColumnsMax = 11;
+
+template <size_t... N>
+bool MulShortColumnsOf(Limb* r, const Limb* a, size_t na, const Limb* b, size_t nb,
+                       std::index_sequence<N...>) {
+  return (
+      (nb == kShortColumnsMin + N && (MulShortColumns<kShortColumnsMin + N>(r, a, na, b), true)) ||
+      ...);
 }
 
 // Square by rows on the mulx kernels: the products above the diagonal once, row by row, then
@@ -50,12 +110,74 @@ void SqrRows(std::span<Limb> r, std::span<const Limb> a) {
   assert(cy == 0 && shifted_in == 0);
 }
 
+// Balanced products and squares from 17 limbs up to the Karatsuba thresholds, unrolled (the
+// routines are made in mul_basecase.cpp): a column at a time beats the rows by about a fifth
+// there, and beats Karatsuba's halves of 9 to 16 limbs. False for other lengths.
+constexpr size_t kFixedLongMin = 17;
+
+template <size_t... N>
+bool MulFixedOf(Limb* r, const Limb* a, const Limb* b, size_t n, std::index_sequence<N...>) {
+  return ((n == kFixedLongMin + N && (MulFixed<kFixedLongMin + N>(r, a, b), true)) || ...);
+}
+template <size_t... N>
+bool SqrFixedOf(Limb* r, const Limb* a, size_t n, std::index_sequence<N...>) {
+  return ((n == kFixedLongMin + N && (SqrFixed<kFixedLongMin + N>(r, a), true)) || ...);
+}
+bool MulFixedLong(Limb* r, const Limb* a, const Limb* b, size_t n) {
+  return MulFixedOf(r, a, b, n, std::make_index_sequence<kMulKaratsubaThreshold - kFixedLongMin>());
+}
+bool SqrFixedLong(Limb* r, const Limb* a, size_t n) {
+  return SqrFixedOf(r, a, n, std::make_index_sequence<kSqrKaratsubaThreshold - kFixedLongMin>());
+}
+
+// A factor of nb limbs in [kFixedPiecesMin, kMulKaratsubaThreshold) by a longer one: the
+// longer in pieces of nb limbs, each product unrolled, and a short last piece by rows. The
+// unrolled products beat rows of any length by more than the sums of the pieces cost.
+constexpr size_t kFixedPiecesMin = 12;
+
+bool FixedPiece(Limb* r, const Limb* a, const Limb* b, size_t n) {
+  return MulBalanced(r, a, b, n, false) || MulFixedLong(r, a, b, n);
+}
+
+void MulInFixedPieces(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const size_t na = a.size(), nb = b.size();
+  [[maybe_unused]] bool done = FixedPiece(r.data(), a.data(), b.data(), nb);
+  assert(done);
+  Limb piece[2 * kMulKaratsubaThreshold];
+  for (size_t off = nb; off < na; off += nb) {
+    const size_t len = std::min(nb, na - off);
+    const std::span<Limb> p(piece, len + nb);
+    if (len == nb) {
+      done = FixedPiece(p.data(), a.data() + off, b.data(), nb);
+      assert(done);
+    } else {
+      MulSchoolbook(p, b, a.subspan(off, len));
+    }
+    // r holds the product so far up to off + nb; its top nb limbs overlap this piece.
+    const std::span<Limb> overlap = r.subspan(off, nb);
+    const Limb carry = AddN(overlap, overlap, p.first(nb));
+    std::copy(p.begin() + static_cast<std::ptrdiff_t>(nb), p.end(), r.begin() + off + nb);
+    [[maybe_unused]] const Limb out = Add1(r.subspan(off + nb, len), carry);
+    assert(out == 0);
+  }
+}
+
 }  // namespace
 
 // Schoolbook product, two rows of b per pass over r so r is read and written half as often.
 void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   const size_t na = a.size(), nb = b.size();
   assert(na >= nb && nb >= 1 && r.size() == na + nb);
+  if (na == nb && MulFixedLong(r.data(), a.data(), b.data(), na)) return;
+  if (na > nb && nb >= kShortColumnsMin && nb <= kShortColumnsMax &&
+      MulShortColumnsOf(r.data(), a.data(), na, b.data(), nb,
+                        std::make_index_sequence<kShortColumnsMax - kShortColumnsMin + 1>())) {
+    return;
+  }
+  if (na > nb && nb >= kFixedPiecesMin && nb < kMulKaratsubaThreshold) {
+    MulInFixedPieces(r, a, b);
+    return;
+  }
   if (nb >= kRoutineMin && na <= kRoutineMax && mul1_detail::HaveMulx()) {
     MulRowsMulx(r, a, b);
     return;
@@ -94,6 +216,7 @@ void MulSchoolbook(std::span<Limb> r, std::span<const Limb> a, std::span<const L
 void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a) {
   const size_t n = a.size();
   assert(n >= 1 && r.size() == 2 * n);
+  if (SqrFixedLong(r.data(), a.data(), n)) return;
   if (mul1_detail::HaveMulx() && n >= kRoutineMin) {
     SqrRowsMulx(r, a);
     return;

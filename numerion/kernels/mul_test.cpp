@@ -141,6 +141,23 @@ TEST(Mul, LongByShortInPieces) {
   }
 }
 
+// Every short factor up to the Karatsuba threshold by longer ones, through the columns for the
+// shortest and the unrolled pieces above them: whole pieces only, a last piece one limb short or
+// one limb long, a factor just over twice as long and one many times as long.
+TEST(Mul, ShortFactorByColumnsAndInUnrolledPieces) {
+  Source src;
+  for (size_t nb = 2; nb <= k::kMulKaratsubaThreshold; ++nb) {
+    for (size_t na : {nb + 1, 2 * nb + 1, 5 * nb, 5 * nb - 1, 7 * nb + 3, 40 * nb + 1}) {
+      for (Pattern p : {Pattern::kRandom, Pattern::kAllOnes, Pattern::kEdgy}) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        Limbs r(na + nb);
+        k::Mul(r, a, b);
+        EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " pattern " << int(p);
+      }
+    }
+  }
+}
+
 TEST(Mul, MixedPatternsAndAliasedSquare) {
   Source src;
   for (size_t n : {size_t{40}, size_t{300}, k::kMulNttThreshold + 17}) {

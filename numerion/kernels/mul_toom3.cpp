@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "numerion/kernels/add.h"
+#include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
@@ -13,16 +14,19 @@ namespace bigarith::kernels::mul_detail {
 
 namespace {
 
-// a := a / 3 in place; a must be a multiple of 3 (the borrow chain of exact division).
+// a := a / 3 in place; a must be a multiple of 3 (the borrow chain of exact division). The
+// high limb of 3 q comes from two comparisons rather than a second product, which takes a
+// multiplication off the chain from one limb to the next.
 void DivExact3(std::span<Limb> a) {
   constexpr Limb kInverse3 = 0xAAAAAAAAAAAAAAABULL;  // 3 * kInverse3 == 1 mod 2^64
+  constexpr Limb kThird = ~Limb{0} / 3;              // 3 q >= 2^64 exactly when q > kThird
   Limb c = 0;
   for (Limb& x : a) {
     const Limb t = x - c;
     const Limb borrow = x < c;
     const Limb q = t * kInverse3;
     x = q;
-    c = borrow + static_cast<Limb>((static_cast<DLimb>(q) * 3) >> kLimbBits);
+    c = borrow + (q > kThird) + (q > 2 * kThird);
   }
   assert(c == 0);
 }
@@ -43,13 +47,11 @@ Toom3Values Evaluate(std::span<const Limb> x, size_t k, Scratch& ws) {
     s[k] = 0;
     v.atm1_negative = true;
   }
-  // (2 x2 + x1) 2 + x0 < 7 X.
+  // x0 + 2 x1 + 4 x2 = 2 (value(1) + x2) - x0 < 7 X.
   const std::span<Limb> e = v.at2;
-  std::fill(e.begin(), e.end(), 0);
-  e[x2.size()] = LShift(e.first(x2.size()), x2, 1);
-  AddN(e, e, x1);
+  AddN(e, v.at1, x2);
   LShift(e, e, 1);
-  AddN(e, e, x0);
+  SubN(e, e, x0);
   return v;
 }
 
@@ -64,27 +66,25 @@ void Toom3Interpolate(std::span<Limb> r, size_t k, std::span<Limb> v1, std::span
                       bool vm1_negative, std::span<Limb> v2, Scratch& ws) {
   const std::span<const Limb> v0 = r.first(2 * k), vinf = r.subspan(4 * k);
   [[maybe_unused]] Limb borrow = 0;
-  // vm1 := v1 - value(-1); v1 := 2 v1 - vm1 = v1 + value(-1).
+  ScratchFrame frame(ws);
+  // t13 := v1 - value(-1) and v1 := v1 + value(-1), value(-1) being -vm1 when vm1_negative.
+  const std::span<Limb> t13 = ws.Take(2 * k + 2);
   if (vm1_negative) {
-    AddN(vm1, v1, vm1);
+    AddN(t13, v1, vm1);
+    borrow |= SubN(v1, v1, vm1);
   } else {
-    borrow |= SubN(vm1, v1, vm1);
+    borrow |= SubN(t13, v1, vm1);
+    AddN(v1, v1, vm1);
   }
-  LShift(v1, v1, 1);
-  borrow |= SubN(v1, v1, vm1);
-  const std::span<Limb> t13 = vm1, c2 = v1, c3 = v2;
+  const std::span<Limb> c2 = v1, c3 = v2;
   RShift(t13, t13, 1);
   RShift(c2, c2, 1);
   borrow |= SubN(c2, c2, v0);
   borrow |= SubN(c2, c2, vinf);
 
-  ScratchFrame frame(ws);
-  const std::span<Limb> t = ws.Take(2 * k + 2);
   borrow |= SubN(c3, c3, v0);
-  LShift(t, c2, 2);
-  borrow |= SubN(c3, c3, t);
-  t[vinf.size()] = LShift(t.first(vinf.size()), vinf, 4);
-  borrow |= SubN(c3, c3, t.first(vinf.size() + 1));
+  borrow |= SubMul1(c3, c2, 4);
+  borrow |= Sub1(c3.subspan(vinf.size()), SubMul1(c3.first(vinf.size()), vinf, 16));
   RShift(c3, c3, 1);
   borrow |= SubN(c3, c3, t13);
   DivExact3(c3);
@@ -92,9 +92,10 @@ void Toom3Interpolate(std::span<Limb> r, size_t k, std::span<Limb> v1, std::span
   borrow |= SubN(c1, c1, c3);
   assert(borrow == 0);
 
-  std::fill(r.begin() + static_cast<std::ptrdiff_t>(2 * k),
-            r.begin() + static_cast<std::ptrdiff_t>(4 * k), 0);
-  AddAt(r, 2 * k, c2);
+  // c2 < 2 X^2 + small goes in by its low 2k limbs copied over and its top added to vinf.
+  std::copy(c2.begin(), c2.begin() + static_cast<std::ptrdiff_t>(2 * k),
+            r.begin() + static_cast<std::ptrdiff_t>(2 * k));
+  AddAt(r, 4 * k, c2.subspan(2 * k));
   AddAt(r, k, c1);
   AddAt(r, 3 * k, c3);
 }

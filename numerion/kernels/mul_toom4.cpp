@@ -25,6 +25,11 @@ void AddScaled(std::span<Limb> acc, std::span<const Limb> x, Limb m) {
   assert(out == 0);
 }
 
+// acc -= x * m modulo B^acc.size(), x no longer than acc: the two's complement steps below.
+void SubScaled(std::span<Limb> acc, std::span<const Limb> x, Limb m) {
+  Sub1(acc.subspan(x.size()), SubMul1(acc.first(x.size()), x, m));
+}
+
 // d := |x - y| over equal lengths; true when x < y.
 bool AbsDiffSigned(std::span<Limb> d, std::span<const Limb> x, std::span<const Limb> y) {
   if (Compare(x, y) >= 0) {
@@ -86,6 +91,18 @@ void ShiftDownSigned(std::span<Limb> x, int s) {
 void DivExactOdd(std::span<Limb> x, Limb d, Limb inverse) {
   assert(d * inverse == 1);
   Limb c = 0;
+  if (d == 3) {
+    // The high limb of 3 q from two comparisons: one multiplication fewer on the chain.
+    constexpr Limb kThird = ~Limb{0} / 3;
+    for (Limb& w : x) {
+      const Limb t = w - c;
+      const Limb borrow = w < c;
+      const Limb q = t * inverse;
+      w = q;
+      c = borrow + (q > kThird) + (q > 2 * kThird);
+    }
+    return;
+  }
   for (Limb& w : x) {
     const Limb t = w - c;
     const Limb borrow = w < c;
@@ -135,24 +152,17 @@ void Interpolate(std::span<Limb> r, size_t k, std::span<Limb> v1, std::span<Limb
   SubN(e1, e1, c0);
   SubN(e1, e1, c6);
   SubN(e2, e2, c0);
-  std::fill(t.begin(), t.end(), 0);
-  t[c6.size()] = LShift(t.first(c6.size()), c6, 6);
-  SubN(e2, e2, t);
+  SubScaled(e2, c6, 64);
   ShiftDownSigned(e2, 2);
   const std::span<Limb> c4 = e2, c2 = e1;
   SubN(c4, e2, e1);
   DivExactOdd(c4, 3, kInverse3);
   SubN(c2, e1, c4);
 
-  // H from the value at 1/2. c2 and c4 are natural numbers below 3 X^2 here, so their
-  // multiples by 16 and 4 fit in L limbs.
-  std::fill(t.begin(), t.end(), 0);
-  t[2 * k] = LShift(t.first(2 * k), c0, 6);
-  SubN(vh, vh, t);
-  LShift(t, c2, 4);
-  SubN(vh, vh, t);
-  LShift(t, c4, 2);
-  SubN(vh, vh, t);
+  // H from the value at 1/2, modulo B^L like every step here.
+  SubScaled(vh, c0, 64);
+  SubMul1(vh, c2, 16);
+  SubMul1(vh, c4, 4);
   SubN(vh, vh, c6);
   ShiftDownSigned(vh, 1);
   const std::span<Limb> h = vh;

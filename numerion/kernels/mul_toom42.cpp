@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "numerion/kernels/add.h"
+#include "numerion/kernels/mul1.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/sub.h"
@@ -30,15 +31,12 @@ Toom3Values EvaluateFour(std::span<const Limb> x, size_t k, Scratch& ws) {
   }
   AddN(v.at1, even, odd);
   std::swap(v.atm1, v.at2);
-  // ((8 x3 + 4 x2) + 2 x1) + x0, by Horner's rule on shifts: 2 (2 (2 x3 + x2) + x1) + x0.
+  // x0 + 2 x1 + 4 x2 + 8 x3 = 2 (value(1) + x2 + 3 x3) - x0 < 15 X.
   const std::span<Limb> e = v.at2;
-  std::fill(e.begin(), e.end(), 0);
-  e[x3.size()] = LShift(e.first(x3.size()), x3, 1);
-  AddN(e, e, x2);
+  AddN(e, v.at1, x2);
+  Add1(e.subspan(x3.size()), AddMul1(e.first(x3.size()), x3, 3));
   LShift(e, e, 1);
-  AddN(e, e, x1);
-  LShift(e, e, 1);
-  AddN(e, e, x0);
+  SubN(e, e, x0);
   return v;
 }
 

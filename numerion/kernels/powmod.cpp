@@ -250,48 +250,11 @@ void FixedPow(const Montgomery& mont, std::span<Limb> r, std::span<const Limb> b
   SlidingWindowPow(ring, r, base, exp);
 }
 
-// x := x * b mod n for x < n, with t (k + 1 limbs) as work space. The quotient is estimated
-// from the top 128 bits against n's top 64 bits plus one, so it never overshoots and falls
-// short by at most three; the remainder is then corrected by subtraction.
-class SmallMultiplier {
- public:
-  explicit SmallMultiplier(std::span<const Limb> n) : n_(n), t_(n.size() + 1) {
-    const size_t k = n.size();
-    shift_ = std::countl_zero(n[k - 1]);
-    top_ = Top(n[k - 1], k >= 2 ? n[k - 2] : 0);
-  }
-
-  void Mul(std::span<Limb> x, Limb b) {
-    const size_t k = n_.size();
-    std::span<Limb> t(t_);
-    t[k] = Mul1(t.first(k), x, b);
-    const Limb high = Top(t[k], t[k - 1]);
-    const Limb low = Top(t[k - 1], k >= 2 ? t[k - 2] : 0);
-    const DLimb numerator = (static_cast<DLimb>(high) << kLimbBits) | low;
-    const Limb q =
-        top_ == ~Limb{0} ? high : static_cast<Limb>(numerator / (static_cast<DLimb>(top_) + 1));
-    t[k] -= SubMul1(t.first(k), n_, q);
-    while (t[k] != 0 || Compare(t.first(k), n_) >= 0) t[k] -= SubN(t.first(k), t.first(k), n_);
-    std::copy_n(t.begin(), k, x.begin());
-  }
-
- private:
-  // The 64 bits that start at the top of n's top limb, from two adjacent limbs.
-  Limb Top(Limb hi, Limb lo) const {
-    return shift_ == 0 ? hi : (hi << shift_) | (lo >> (kLimbBits - static_cast<unsigned>(shift_)));
-  }
-
-  std::span<const Limb> n_;
-  std::vector<Limb> t_;
-  int shift_;
-  Limb top_;
-};
-
 template <class Ring>
 void SmallBasePow(Ring& ring, const Montgomery& mont, std::span<Limb> x, Limb base,
                   std::span<const Limb> exp) {
   ring.One(x);
-  SmallMultiplier multiplier(mont.modulus());
+  SmallMulMod multiplier(mont.modulus());
   const size_t bits = BitLength(exp);
   for (size_t i = bits; i-- > 0;) {
     CheckStop();
@@ -354,6 +317,32 @@ void PowModEven(std::span<Limb> r, std::span<const Limb> base, std::span<const L
 }
 
 }  // namespace
+
+SmallMulMod::SmallMulMod(std::span<const Limb> n) : n_(n), t_(n.size() + 1) {
+  const size_t k = n.size();
+  shift_ = std::countl_zero(n[k - 1]);
+  top_ = Top(n[k - 1], k >= 2 ? n[k - 2] : 0);
+}
+
+// The quotient is estimated from the top 128 bits against n's top 64 bits plus one, so it never
+// overshoots and falls short by at most three; the remainder is then corrected by subtraction.
+void SmallMulMod::Mul(std::span<Limb> x, Limb b) {
+  const size_t k = n_.size();
+  std::span<Limb> t(t_);
+  t[k] = Mul1(t.first(k), x, b);
+  const Limb high = Top(t[k], t[k - 1]);
+  const Limb low = Top(t[k - 1], k >= 2 ? t[k - 2] : 0);
+  const DLimb numerator = (static_cast<DLimb>(high) << kLimbBits) | low;
+  const Limb q =
+      top_ == ~Limb{0} ? high : static_cast<Limb>(numerator / (static_cast<DLimb>(top_) + 1));
+  t[k] -= SubMul1(t.first(k), n_, q);
+  while (t[k] != 0 || Compare(t.first(k), n_) >= 0) t[k] -= SubN(t.first(k), t.first(k), n_);
+  std::copy_n(t.begin(), k, x.begin());
+}
+
+Limb SmallMulMod::Top(Limb hi, Limb lo) const {
+  return shift_ == 0 ? hi : (hi << shift_) | (lo >> (kLimbBits - static_cast<unsigned>(shift_)));
+}
 
 void PowModSmallBaseMont(const Montgomery& mont, std::span<Limb> x, Limb base,
                          std::span<const Limb> exp) {

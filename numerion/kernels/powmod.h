@@ -2,6 +2,8 @@
 // Montgomery multiplication, even ones split into an odd part and a power of two.
 #pragma once
 
+#include <vector>
+
 #include "numerion/kernels/limb.h"
 #include "numerion/kernels/montgomery.h"
 
@@ -23,5 +25,22 @@ void PowMod(const Montgomery& mont, std::span<Limb> r, std::span<const Limb> bas
 // x.size() == mont.size(); exp may have zero limbs at the top.
 void PowModSmallBaseMont(const Montgomery& mont, std::span<Limb> x, Limb base,
                          std::span<const Limb> exp);
+
+// x := x * b mod n for x < n and any one-limb b, in a few linear passes: a value in Montgomery
+// form stays in it. Keeps n (not a copy) and its own work space.
+class SmallMulMod {
+ public:
+  explicit SmallMulMod(std::span<const Limb> n);
+  void Mul(std::span<Limb> x, Limb b);
+
+ private:
+  // The 64 bits that start at the top of n's top limb, from two adjacent limbs.
+  Limb Top(Limb hi, Limb lo) const;
+
+  std::span<const Limb> n_;
+  std::vector<Limb> t_;
+  int shift_;
+  Limb top_;
+};
 
 }  // namespace bigarith::kernels

@@ -165,36 +165,72 @@ bool PrimeTest::StrongLucas() {
   e.resize(NormLength(e));
 
   // U_1 = 1, V_1 = P = 1, Q^1 = Q, all in Montgomery form; then the bits of e below its top one.
-  const Vec dm = MontOf(d), qm = MontOf(q);
-  Vec u = one_, v = one_, qk = qm, t(k), w(k);
+  // D and Q are small, so their products are linear passes. With Q = -1 (D = 5, half of all
+  // primes) Q^k is only a sign, and its squares cost nothing.
+  SmallMulMod small(n_);
+  const Limb d_magnitude = static_cast<Limb>(d < 0 ? -d : d);
+  const Limb q_magnitude = static_cast<Limb>(q < 0 ? -q : q);
+  const bool q_unit = q == -1;
+  Vec two(k);
+  AddMod(two, one_, one_);
+  Vec u = one_, v = one_, qk = MontOf(q), t(k), w(k);
+  bool qk_negative = true;  // Q^k = -1 when q_unit
+  // V := V - 2 Q^k
+  auto subtract_twice_qk = [&] {
+    if (q_unit) {
+      if (qk_negative) {
+        AddMod(v, v, two);
+      } else {
+        SubMod(v, v, two);
+      }
+    } else {
+      AddMod(t, qk, qk);
+      SubMod(v, v, t);
+    }
+  };
+  auto square_qk = [&] {
+    if (q_unit) {
+      qk_negative = false;
+    } else {
+      mont_.Sqr(qk, qk, scratch_);
+    }
+  };
   const size_t bits = (e.size() - 1) * kLimbBits + static_cast<size_t>(std::bit_width(e.back()));
   for (size_t i = bits - 1; i-- > 0;) {
     CheckStop();
     // k to 2k: U = U V, V = V^2 - 2 Q^k, Q^k squared.
     mont_.Mul(u, u, v, scratch_);
     mont_.Sqr(v, v, scratch_);
-    AddMod(t, qk, qk);
-    SubMod(v, v, t);
-    mont_.Sqr(qk, qk, scratch_);
+    subtract_twice_qk();
+    square_qk();
     if (((e[i / kLimbBits] >> (i % kLimbBits)) & 1) != 0) {
       // 2k to 2k + 1: U = (U + V) / 2, V = (D U + V) / 2, Q^k times Q.
-      mont_.Mul(w, dm, u, scratch_);
+      std::copy(u.begin(), u.end(), w.begin());
+      small.Mul(w, d_magnitude);
       AddMod(t, u, v);
       HalfMod(t);
-      AddMod(v, w, v);
+      if (d < 0) {
+        SubMod(v, v, w);
+      } else {
+        AddMod(v, w, v);
+      }
       HalfMod(v);
       u = t;
-      mont_.Mul(qk, qk, qm, scratch_);
+      if (q_unit) {
+        qk_negative = !qk_negative;
+      } else {
+        small.Mul(qk, q_magnitude);
+        if (q < 0 && !IsZero(qk)) SubN(qk, n_, Vec(qk));
+      }
     }
   }
   if (IsZero(u) || IsZero(v)) return true;
   for (size_t r = 1; r < s; ++r) {
     CheckStop();
     mont_.Sqr(v, v, scratch_);
-    AddMod(t, qk, qk);
-    SubMod(v, v, t);
+    subtract_twice_qk();
     if (IsZero(v)) return true;
-    mont_.Sqr(qk, qk, scratch_);
+    square_qk();
   }
   return false;
 }

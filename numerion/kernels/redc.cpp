@@ -1,7 +1,11 @@
 #include "numerion/kernels/redc.h"
 
+#include <algorithm>
+
+#include "numerion/kernels/add.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/sub.h"
+#include "numerion/kernels/tune.h"
 
 #if defined(NUMERION_X86_64)
 #include "numerion/kernels/x86_64/routines.h"
@@ -26,9 +30,25 @@ void RedcPortable(Limb* r, Limb* t, const Limb* n, size_t k, Limb ninv) {
 
 #if defined(NUMERION_X86_64)
 
+// The rows take at least one chunk of eight.
+static_assert(kRedcRowsThreshold >= 8);
+
 void RedcMulx(Limb* r, Limb* t, const Limb* n, size_t k, Limb ninv) {
   if (k < 2) return RedcPortable(r, t, n, k, ninv);
-  bigarith_redc_mulx(t, n, k, ninv, r);
+  if (k < kRedcRowsThreshold) return bigarith_redc_mulx(t, n, k, ninv, r);
+  // The passes short of a multiple of eight one at a time, each carry taken up at once, then the
+  // rest eight at a time: a chunk of eight goes over t once where a pass reads and writes it all.
+  const size_t single = k % 8;
+  Limb top = 0;
+  for (size_t i = 0; i < single; ++i) {
+    const Limb carry = mul1_detail::AddMul1Mulx(t + i, n, k, t[i] * ninv);
+    top += Add1(std::span<Limb>(t + i + k, k - i), carry);
+  }
+  top += bigarith_redc_rows8_mulx(t + single, n, k, ninv, k - single);
+  std::copy_n(t + k, k, r);
+  const std::span<Limb> rs(r, k);
+  const std::span<const Limb> ns(n, k);
+  if (top != 0 || Compare(rs, ns) >= 0) SubN(rs, rs, ns);
 }
 
 #else

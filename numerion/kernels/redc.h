@@ -10,7 +10,8 @@ namespace bigarith::kernels {
 // r := t / 2^(64k) mod n for t < n 2^(64k), with t overwritten: for i = 0 .. k-1, q := t[i] ninv;
 // t[i, i+k) += q n; t[i] := the carry out of that sum (the sum's own limb i is zero); then
 // r := t[k, 2k) + t[0, k), less n if that is not below n. t has 2k limbs; n and r have k >= 1;
-// ninv = -1 / n mod 2^64. r may not overlap t.
+// ninv = -1 / n mod 2^64. r may not overlap t. With mulx, from kRedcRowsThreshold limbs the
+// passes go mostly eight at a time (x86_64/redc_rows.cpp), leaving t's low half zero instead.
 void Redc(Limb* r, Limb* t, const Limb* n, size_t k, Limb ninv);
 
 namespace redc_detail {

@@ -2,35 +2,12 @@
 
 #include <algorithm>
 
-#if defined(NUMERION_X86_64)
-#include "numerion/kernels/x86_64/carry_rounds.h"
-#endif
-
 namespace bigarith::kernels {
-
-namespace {
-
-#if defined(NUMERION_X86_64)
-using x86_64::SubRounds;
-#else
-Limb SubRounds(Limb* r, const Limb* a, const Limb* b, size_t rounds) {
-  Limb borrow = 0;
-  for (size_t i = 0; i < 4 * rounds; ++i) {
-    // Both limbs read before the store: r may be a or b.
-    const Limb x = a[i], y = b[i], d = x - y;
-    r[i] = d - borrow;
-    borrow = (x < y) | (d < borrow);
-  }
-  return borrow;
-}
-#endif
-
-}  // namespace
 
 Limb SubN(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   assert(a.size() >= b.size() && r.size() == a.size());
   const size_t rounds = b.size() / 4;
-  Limb borrow = rounds == 0 ? 0 : SubRounds(r.data(), a.data(), b.data(), rounds);
+  Limb borrow = rounds == 0 ? 0 : sub_detail::SubRounds(r.data(), a.data(), b.data(), rounds);
   size_t i = 4 * rounds;
   for (; i < b.size(); ++i) {
     const Limb x = a[i], y = b[i];

@@ -9,17 +9,19 @@
 namespace bigarith::kernels {
 
 // --- Products (mul.cpp, mul_basecase.cpp, mul_schoolbook.cpp). The smaller operand's length
-// decides.
-inline constexpr size_t kMulKaratsubaThreshold = 17;
+// decides. Below the Karatsuba thresholds balanced products and squares run unrolled, one
+// routine per length: raising a threshold needs the routines for the new lengths made in
+// mul_basecase.cpp (the link fails without them).
+inline constexpr size_t kMulKaratsubaThreshold = 28;
 inline constexpr size_t kMulToom3Threshold = 300;
 inline constexpr size_t kMulToom4Threshold = 400;
 // Products of about twice b's length by b (a up to 5/2 times as long), and the pieces a much
 // longer factor is cut into, go through Toom-4:2 from this length of b on.
 inline constexpr size_t kMulToom42Threshold = 80;
-inline constexpr size_t kMulNttThreshold = 1024;
+inline constexpr size_t kMulNttThreshold = 1400;
 // A first factor at least kMulNttRatio times as long goes in chunks through one transform of the
 // second from this length of the second on; below the transform, it is cut into pieces.
-inline constexpr size_t kMulNttUnbalancedThreshold = 200;
+inline constexpr size_t kMulNttUnbalancedThreshold = 450;
 inline constexpr size_t kMulNttRatio = 4;
 // Below the Toom-4:2 threshold a much longer factor goes to the schoolbook in pieces with rows
 // of about this length, and up to twice it in one piece (the basecase's longest operand).
@@ -33,10 +35,10 @@ inline constexpr size_t kMulRoutineMin = 4;
 inline constexpr size_t kMulRoutineMax = 256;
 
 // --- Squares.
-inline constexpr size_t kSqrKaratsubaThreshold = 17;
-inline constexpr size_t kSqrToom3Threshold = 256;
-inline constexpr size_t kSqrToom4Threshold = 400;
-inline constexpr size_t kSqrNttThreshold = 1024;
+inline constexpr size_t kSqrKaratsubaThreshold = 40;
+inline constexpr size_t kSqrToom3Threshold = 300;
+inline constexpr size_t kSqrToom4Threshold = 700;
+inline constexpr size_t kSqrNttThreshold = 2000;
 
 // Longest product the transform takes (its buffers are a few limbs per limb of product); longer
 // ones are split by Karatsuba or cut into pieces first. A limit of memory, not of speed.
@@ -85,6 +87,9 @@ inline constexpr size_t kRedcProductsThreshold = 448;
 inline constexpr size_t kRedcWrapThreshold = 256;
 inline constexpr size_t kMulRowsBelow = 17;
 inline constexpr size_t kSqrRowsBelow = 17;
+// From this many limbs the passes of the reduction go eight at a time, those short of a multiple
+// of eight one by one first.
+inline constexpr size_t kRedcRowsThreshold = 16;
 
 // --- Threads (thread_pool.cpp): sizes from which the kernels hand work to the pool's threads
 // when it has more than one (bench/speed_table and its --curve on a 15-core machine).

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Writes redc_rows.cpp: the passes of the Montgomery reduction eight at a time.
+
+  python3 gen_redc_rows.py > redc_rows.cpp
+  python3 gen_redc_rows.py --check redc_rows.cpp   (what the test suite runs)
+"""
+
+import sys
+
+NAME = "bigarith_redc_rows8_mulx"
+
+HEAD = """\
+// Written by gen_redc_rows.py; change that and run it again instead of editing this file.
+// clang-format off
+// The Montgomery reduction eight passes at a time.
+#include "numerion/kernels/x86_64/mulx_round.h"
+#include "numerion/kernels/x86_64/routines.h"
+
+"""
+
+DOC = """\
+// t := t + Q n for the Q of m limbs that clears t's low m limbs (m a multiple of 8, n of k limbs,
+// t of k + m), leaving them zero; returns the carry out of t. Where a pass at
+// a time reads and writes every limb of t once per limb of Q, here a chunk of eight limbs of Q
+// goes over t once: its limbs first from t's next eight limbs (a triangle of products in
+// registers, thrown away), then row j adds q n[j] into a window of nine registers for limbs
+// c + j .. c + j + 8, low halves on the overflow flag and high halves on the carry flag. The
+// window's limb c + j is then final but for t's own limb, added from memory on the overflow flag,
+// which carries into the next row; the window moves up a limb. After the last row the window
+// goes back into t, and its carry up through t (into the returned limb at the top).
+//   r8 .. r15, rbx the window   rdx the multiplier   rax, rbp product limbs   rcx the row, from
+//   -k up (then &n[0] in the triangle)   rdi &t[c + k]   rsi &n[k]
+//   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) ninv   96(rsp) k
+//   104(rsp) the top limb   112(rsp) t + k + m
+"""
+
+W = ["%r8", "%r9", "%r10", "%r11", "%r12", "%r13", "%r14", "%r15", "%rbx"]
+
+
+def routine():
+    o = []
+    a = o.append
+    a("sub $120, %rsp")
+    a(".cfi_adjust_cfa_offset 120")
+    a("movq $0, 64(%rsp)")
+    a("mov %rcx, 72(%rsp)")
+    a("mov %rdx, 96(%rsp)")
+    a("movq $0, 104(%rsp)")
+    a("lea (%rdi,%rdx,8), %rax")
+    a("lea (%rax,%r8,8), %rax")
+    a("mov %rax, 112(%rsp)")
+    a("lea (%rsi,%rdx,8), %rsi")
+    a("lea (%rdi,%rdx,8), %rdi")
+    a("1:")
+    # The chunk's limbs of Q: q_m := w_m ninv, then w += q_m n mod B^8, w = t[c .. c + 8).
+    a("mov 96(%rsp), %rcx")
+    a("neg %rcx")
+    a("lea (%rdi,%rcx,8), %rax")
+    for m in range(8):
+        a(f"mov {8 * m}(%rax), {W[m]}")
+    a("lea (%rsi,%rcx,8), %rcx")
+    for m in range(8):
+        a(f"mov {W[m]}, %rdx")
+        a("imul 72(%rsp), %rdx")
+        a(f"mov %rdx, {8 * m}(%rsp)")
+        if m == 7:
+            break
+        a("test %rax, %rax")  # clears the carry and overflow flags
+        for l in range(8 - m):
+            a(f"mulx {8 * l}(%rcx), %rax, %rbp")
+            a(f"adox %rax, {W[m + l]}")
+            if m + l + 1 <= 7:
+                a(f"adcx %rbp, {W[m + l + 1]}")
+    # The rows, the window starting at zero with both flags clear.
+    for r in W:
+        a(f"xor {r}, {r}")
+    a("mov 96(%rsp), %rcx")
+    a("neg %rcx")
+    a(".p2align 4")
+    a("2:")
+    a("mov (%rsi,%rcx,8), %rdx")
+    for m in range(8):
+        a(f"mulx {8 * m}(%rsp), %rax, {'%rbp' if m < 7 else '%rbx'}")
+        a(f"adox %rax, {W[m]}")
+        if m < 7:
+            a(f"adcx %rbp, {W[m + 1]}")
+    a("adcx 64(%rsp), %rbx")  # the window's top limb cannot carry out
+    a("adox 64(%rsp), %rbx")
+    a("test %rax, %rax")
+    a("adox (%rdi,%rcx,8), %r8")
+    a("mov %r8, (%rdi,%rcx,8)")
+    for m in range(8):
+        a(f"mov {W[m + 1]}, {W[m]}")
+    a("lea 1(%rcx), %rcx")
+    a("jrcxz 3f")
+    a("jmp 2b")
+    a("3:")
+    for m in range(8):
+        a(f"adox {8 * m}(%rdi), {W[m]}")
+        a(f"mov {W[m]}, {8 * m}(%rdi)")
+    a("seto %al")
+    a("movzbl %al, %eax")
+    a("lea 64(%rdi), %rcx")
+    a("4:")
+    a("test %rax, %rax")
+    a("jz 5f")
+    a("cmp 112(%rsp), %rcx")
+    a("je 6f")
+    a("add %rax, (%rcx)")
+    a("setc %al")
+    a("movzbl %al, %eax")
+    a("add $8, %rcx")
+    a("jmp 4b")
+    a("6:")
+    a("add %rax, 104(%rsp)")
+    a("5:")
+    a("add $64, %rdi")
+    a("cmp 112(%rsp), %rdi")
+    a("jne 1b")
+    a("mov 104(%rsp), %rax")
+    a("add $120, %rsp")
+    a(".cfi_adjust_cfa_offset -120")
+    return o
+
+
+def text():
+    o = [HEAD, DOC, f'asm(KIT_MULX_BEGIN("{NAME}")\n    KIT_MULX_PUSH\n']
+    for line in routine():
+        o.append(f'    "{line}\\n\\t"\n')
+    o.append(f'    KIT_MULX_POP\n    KIT_MULX_END("{NAME}"));\n')
+    return "".join(o)
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        with open(sys.argv[2], encoding="utf-8") as f:
+            if f.read() != text():
+                sys.exit(f"{sys.argv[2]} is not what gen_redc_rows.py writes; run it again")
+        return
+    sys.stdout.write(text())
+
+
+if __name__ == "__main__":
+    main()
