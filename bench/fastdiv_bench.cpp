@@ -5,6 +5,7 @@
 //   fastdiv_bench --benchmark_filter='Digits'   the comparison with GMP
 //   fastdiv_bench --benchmark_filter='Tune'     the algorithms side by side
 //   fastdiv_bench --benchmark_filter='Parts'    products, wrap-around products and reciprocals
+//   fastdiv_bench --benchmark_filter='UnbalMid' quotients of 5,000 limbs by mid-size divisors
 //   fastdiv_bench --benchmark_filter='Small'    BigMul's record overhead at small sizes
 // Other work on the machine only ever adds time: with --benchmark_repetitions=N and
 // --benchmark_enable_random_interleaving=true, the "_min" rows of Tune and Parts are the figures.
@@ -315,9 +316,9 @@ void UnbalancedSizes(benchmark::internal::Benchmark* b) {
   b->Apply(MinOfRepetitions);
 }
 
-template <int algo>
+template <int algo, size_t m = 50'000>
 void BM_Unbalanced(benchmark::State& state) {
-  const size_t n = static_cast<size_t>(state.range(0)), m = 50'000;
+  const size_t n = static_cast<size_t>(state.range(0));
   const Limbs b = Random(n, 2), a = Random(m + n - 1, 1);
   Limbs q(m), r(n);
   Limbs bn = b, an(a.size() + 1);
@@ -348,6 +349,16 @@ BENCHMARK(BM_Unbalanced<0>)->Name("Unbal/ours")->Apply(UnbalancedSizes);
 BENCHMARK(BM_Unbalanced<1>)->Name("Unbal/gmp")->Apply(UnbalancedSizes);
 BENCHMARK(BM_Unbalanced<2>)->Name("Unbal/recursive")->Apply(UnbalancedSizes);
 BENCHMARK(BM_Unbalanced<3>)->Name("Unbal/newton")->Apply(UnbalancedSizes);
+// Quotients of 5,000 limbs by mid-size divisors of 10 to 2,000 limbs, in the same four ways.
+void MidSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {10, 20, 40, 63, 64, 100, 200, 300, 399, 400, 700, 1000, 2000}) b->Arg(n);
+  b->Unit(benchmark::kMicrosecond)->Apply(MinOfRepetitions);
+}
+BENCHMARK(BM_Unbalanced<0, 5'000>)->Name("UnbalMid/ours")->Apply(MidSizes);
+BENCHMARK(BM_Unbalanced<1, 5'000>)->Name("UnbalMid/gmp")->Apply(MidSizes);
+BENCHMARK(BM_Unbalanced<2, 5'000>)->Name("UnbalMid/recursive")->Apply(MidSizes);
+BENCHMARK(BM_Unbalanced<3, 5'000>)->Name("UnbalMid/newton")->Apply(MidSizes);
+
 // The record procedure on 1,000,000 digits by 100,000 and by 10,000.
 BENCHMARK(BM_DigitsBigDivMod<false, 10>)
     ->Name("Unbal/BigDivMod/ours")

@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
       {"kFromDecimalSplitDigits", from_decimal, true},
       {"kToDecimalSplitLimbs", to_decimal, true},
       {"kToDecimalReciprocalLimbs", k::kToDecimalReciprocalLimbs, false},
+      {"kToDecimalFractionChunks", k::kToDecimalFractionChunks, false},
       {"kModInverseHgcdThreshold", k::kModInverseHgcdThreshold, false},
       {"kModInverseHgcdLateThreshold", k::kModInverseHgcdLateThreshold, false},
       {"kHgcdThreshold", k::kHgcdThreshold, false},

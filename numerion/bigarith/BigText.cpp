@@ -82,8 +82,10 @@ std::string BigToDecimal(BigNum& p) {
   if (p.Size < 1) return {};
   // p itself is never touched: its digits are read into limbs, short numbers on the stack.
   const size_t bytes = bigarith::UsedBytes(p);
-  if (bytes <= kernels::kToDecimalSplitLimbs * kernels::kLimbBytes) {
-    Limb a[kernels::kToDecimalSplitLimbs];
+  constexpr size_t kShort =
+      std::max(kernels::kToDecimalSplitLimbs, kernels::kToDecimalFractionLimbs);
+  if (bytes <= kShort * kernels::kLimbBytes) {
+    Limb a[kShort];
     bigarith::LoadBytes(p.Digits.data(), bytes, a);
     return kernels::ToDecimal(std::span(a, kernels::LimbsForBytes(bytes)));
   }

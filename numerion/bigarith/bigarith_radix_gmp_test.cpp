@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "numerion/kernels/radix.h"
 #include "numerion/kernels/radix_split.h"
 #include "numerion/testing/bignum_fixtures.h"
 #include "numerion/testing/gmp_oracle.h"
@@ -92,10 +93,13 @@ void ExpectDecimal(const Bytes& bytes) {
   EXPECT_EQ(BytesOf(p), bytes);
 }
 
+// Around the split and around the longest value printed from one fraction.
 TEST(BigToDecimalLong, AgainstGmpAroundTheThreshold) {
   Operands gen(13);
-  const size_t t = k::kToDecimalSplitLimbs * k::kLimbBytes;
-  for (size_t size : {t - 1, t, t + 1, t + 8, t + 9, 4 * t + 3, kLongBytes}) {
+  const size_t t = k::kToDecimalSplitLimbs * k::kLimbBytes,
+               f = k::kToDecimalFractionLimbs * k::kLimbBytes;
+  for (size_t size :
+       {t - 1, t, t + 1, t + 8, t + 9, f - 1, f, f + 1, f + 9, 4 * t + 3, kLongBytes}) {
     for (int shape = 0; shape < 4; ++shape) {  // random, 256^size - 1, runs, sparse
       SCOPED_TRACE(::testing::Message() << size << " bytes, shape " << shape);
       const Bytes bytes = gen.Random(size, shape);
@@ -108,7 +112,8 @@ TEST(BigToDecimalLong, AgainstGmpAroundTheThreshold) {
 // Powers of ten and one below them, whose halves come out as runs of zeros and nines.
 TEST(BigToDecimalLong, PowersOfTenAndOneBelow) {
   const size_t t = k::kToDecimalSplitLimbs * 19;
-  for (size_t digits : {t - 1, t, t + 1, 2 * t, 4 * t + 7, kLongBytes}) {
+  const size_t f = k::kToDecimalFractionLimbs * 19;
+  for (size_t digits : {t - 1, t, t + 1, 2 * t, f, f + 19, 4 * t + 7, kLongBytes}) {
     SCOPED_TRACE(::testing::Message() << "10^" << digits);
     Mpz z;
     mpz_ui_pow_ui(z.z, 10, digits);

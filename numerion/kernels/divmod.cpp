@@ -39,7 +39,7 @@ void DivModInPlace(std::span<Limb> q, std::span<Limb> r, std::span<Limb> a, std:
   assert(q.size() == na - nb + 1 && r.size() == nb);
   if (nb == 1) {
     // One limb of divisor: the short division, without the scaled copy of the long one.
-    r[0] = DivRem1(q, a, Divisor1(b[0]));
+    r[0] = DivRem1(q, a, b[0]);
   } else if (nb == 2) {
     div_detail::DivRem2(a, b, q, r);
   } else if (nb <= kDivShortMaxLimbs) {

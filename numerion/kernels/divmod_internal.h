@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/rows.h"
 #include "numerion/kernels/tune.h"
+
+#if defined(NUMERION_X86_64)
+#include "numerion/kernels/x86_64/cpu.h"
+#include "numerion/kernels/x86_64/divide.h"
+#endif
 
 namespace bigarith::kernels::div_detail {
 
@@ -15,13 +21,35 @@ namespace bigarith::kernels::div_detail {
 // a.size() == q.size() + n. Sets q to the low q.size() limbs of a div d and returns the limb
 // above them (0 or 1); leaves a mod d in a.first(n) and garbage in the limbs above.
 
+// Whether the schoolbook's rows may take the mulx form; asked once per division, not per row.
+inline bool RowsMulx() {
+#if defined(NUMERION_X86_64)
+  return x86_64::HaveMulx();
+#else
+  return false;
+#endif
+}
+
+// r[0, n) -= a[0, n) m for n >= 1; returns the borrow limb. mulx: RowsMulx()'s answer.
+inline Limb SubMulRowDiv(Limb* r, const Limb* a, size_t n, Limb m, bool mulx) {
+#if defined(NUMERION_X86_64)
+  if (mulx) return x86_64::SubMulRowMulx(r, a, n, m);
+#else
+  (void)mulx;
+#endif
+  return SubMulRow(r, a, n, m);
+}
+
 // Short divisors (div_short.cpp), on operands overwritten: q := a div b, r := a mod b with
 // q.size() == a.size() - b.size() + 1 and r.size() == b.size(), b's top limb non-zero. DivRem2
 // takes two limbs of divisor, DivShort 3 to kDivShortMaxLimbs and a spare limb above a's end.
 void DivRem2(std::span<Limb> a, std::span<Limb> b, std::span<Limb> q, std::span<Limb> r);
 void DivShort(std::span<Limb> a, std::span<Limb> b, std::span<Limb> q, std::span<Limb> r);
 
-// Schoolbook (divmod_schoolbook.cpp).
+// Schoolbook (divmod_schoolbook.cpp). SchoolbookSteps is its loop on raw limbs: q[0, m) := the
+// quotient limbs of a[0, m + n) by d[0, n) (n >= 2, top bit set) when the top n limbs of a are
+// below d; the remainder is left in a[0, n), the limbs above hold garbage.
+void SchoolbookSteps(Limb* q, Limb* a, size_t m, const Limb* d, size_t n);
 Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d);
 
 // Recursive division on the fast products (divmod_bz.cpp); pieces with fewer than threshold

@@ -3,11 +3,11 @@
 
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/div1.h"
+#include "numerion/kernels/div2.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/limb_buffer.h"
-#include "numerion/kernels/mul1.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/stop.h"
 #include "numerion/kernels/sub.h"
@@ -15,6 +15,58 @@
 namespace bigarith::kernels {
 
 namespace div_detail {
+
+void SchoolbookSteps(Limb* q, Limb* a, size_t m, const Limb* d, size_t n) {
+  assert(n >= 2 && (d[n - 1] >> (kLimbBits - 1)) == 1);
+  const Divisor2 top(d[n - 1], d[n - 2]);
+  const bool mulx = RowsMulx();
+  const size_t rest = n - 2;
+  // The running remainder's top two limbs stay in registers: the three-by-two step leaves them,
+  // and only the limbs below pass through memory.
+  Limb r1 = a[m + n - 1], r0 = a[m + n - 2];
+  for (size_t j = m; j-- > 0;) {
+    // Each step is a pass over the divisor, which may be long.
+    if (rest >= 64 || (j & 0x3ff) == 0) CheckStop();
+    Limb* const w = a + j;  // the window w[0, n]: r1, r0 on top of w[0, n - 1)
+    assert(r1 < top.d1 || (r1 == top.d1 && r0 <= top.d0));
+    Limb qhat;
+    if (r1 == top.d1 && r0 == top.d0) [[unlikely]] {
+      // The three-by-two step needs its top two limbs below the divisor's: the rare estimate
+      // B - 1 by the long subtraction, at most two too large.
+      w[n] = r1;
+      w[n - 1] = r0;
+      qhat = ~Limb{0};
+      Limb borrow = SubMulRow(w, d, n, qhat);
+      while (w[n] < borrow) {
+        --qhat;
+        unsigned char carry = 0;
+        for (size_t i = 0; i < n; ++i) w[i] = AddCarry(w[i], d[i], carry);
+        borrow -= carry;
+      }
+      r1 = w[n - 1];
+      r0 = w[n - 2];
+    } else {
+      // The quotient of the top three limbs by the top two is at most one too large.
+      qhat = Div3By2(r1, r0, w[rest], top, r1, r0);
+      const Limb borrow = rest == 0 ? 0 : SubMulRowDiv(w, d, rest, qhat, mulx);
+      const Limb low = r0;
+      r0 -= borrow;
+      const bool under = r1 < static_cast<Limb>(low < borrow);
+      r1 -= static_cast<Limb>(low < borrow);
+      if (under) [[unlikely]] {
+        // One too large: the divisor back once, the carry out of the top cancelling the borrow.
+        --qhat;
+        unsigned char carry = 0;
+        for (size_t i = 0; i < rest; ++i) w[i] = AddCarry(w[i], d[i], carry);
+        r0 = AddCarry(r0, top.d0, carry);
+        r1 = AddCarry(r1, top.d1, carry);
+      }
+    }
+    q[j] = qhat;
+  }
+  a[n - 1] = r1;
+  a[n - 2] = r0;
+}
 
 Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Limb> d) {
   const size_t n = d.size();
@@ -27,9 +79,9 @@ Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Lim
     SubN(top, top, d);
     qh = 1;
   }
-  const Limb v1 = d[n - 1];
-  const Divisor1 top_divisor(v1);
   if (n == 1) {
+    const Limb v1 = d[0];
+    const Divisor1 top_divisor(v1);
     Limb rem = a[m];
     for (size_t j = m; j-- > 0;) {
       if ((j & 0xfff) == 0) CheckStop();
@@ -38,45 +90,7 @@ Limb DivSchoolbookNorm(std::span<Limb> q, std::span<Limb> a, std::span<const Lim
     a[0] = rem;
     return qh;
   }
-  // Estimates from the top limbs are at most two too large, and the second divisor limb mostly
-  // removes even that.
-  const Limb v0 = d[n - 2];
-  for (size_t j = m; j-- > 0;) {
-    // Each step is a pass over the divisor, which may be long.
-    CheckStop();
-    const Limb u2 = a[j + n];
-    const Limb u1 = a[j + n - 1];
-    const Limb u0 = a[j + n - 2];
-    assert(u2 <= v1);
-    Limb qhat;
-    Limb rhat;
-    bool rhat_overflow;
-    if (u2 == v1) {
-      qhat = ~Limb{0};
-      rhat = u1 + v1;  // <u2, u1> - qhat * v1
-      rhat_overflow = rhat < u1;
-    } else {
-      qhat = Div2By1(u2, u1, v1, top_divisor.inv, rhat);
-      rhat_overflow = false;
-    }
-    while (!rhat_overflow &&
-           static_cast<DLimb>(qhat) * v0 > ((static_cast<DLimb>(rhat) << kLimbBits) | u0)) {
-      --qhat;
-      rhat += v1;
-      rhat_overflow = rhat < v1;
-    }
-    const std::span<Limb> window = a.subspan(j, n);
-    const Limb borrow = SubMul1(window, d, qhat);
-    const Limb top_limb = a[j + n];
-    a[j + n] = top_limb - borrow;
-    if (top_limb < borrow) [[unlikely]] {
-      // The estimate was still one too large: add the divisor back once.
-      --qhat;
-      a[j + n] += AddN(window, window, d);
-    }
-    assert(a[j + n] == 0);
-    q[j] = qhat;
-  }
+  if (m != 0) SchoolbookSteps(q.data(), a.data(), m, d.data(), n);
   return qh;
 }
 

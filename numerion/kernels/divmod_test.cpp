@@ -137,6 +137,14 @@ void Newton(std::span<k::Limb> q, std::span<k::Limb> r, std::span<const k::Limb>
                    });
 }
 
+// The in-place form the records use, on copies: the dividend with its spare limb above.
+void InPlace(std::span<k::Limb> q, std::span<k::Limb> r, std::span<const k::Limb> a,
+             std::span<const k::Limb> b) {
+  Limbs ac(a.begin(), a.end()), bc(b.begin(), b.end());
+  ac.push_back(0x5a5a);
+  k::DivModInPlace(q, r, std::span(ac).first(a.size()), bc);
+}
+
 struct Named {
   const char* name;
   Division divide;
@@ -145,6 +153,7 @@ struct Named {
 // halves included; the reciprocal from two or three exact limbs takes every step of the
 // iteration at small sizes, of the whole divisor (one block) or of a part of it.
 constexpr Named kAlgorithms[] = {{"DivMod", k::DivMod},
+                                 {"in place", InPlace},
                                  {"schoolbook", k::DivModSchoolbook},
                                  {"recursive/4", Recursive<4>},
                                  {"recursive/7", Recursive<7>},
@@ -214,6 +223,26 @@ TEST(DivMod, QuotientOfZeroOrOne) {
       Limbs twice(nb + 1, 0);
       twice[nb] = mpn_lshift(M(twice), M(b), static_cast<mp_size_t>(nb), 1);
       ExpectAllMatchGmp(twice, b, what + ", twice");
+    }
+  }
+}
+
+// Remainders whose top two limbs equal the divisor's, where the quotient estimate from the top
+// limbs is B - 1 and the three-by-two step does not apply: the dividend is b - 1 above random
+// limbs, which puts them there at the first or second step (scaled or not).
+TEST(DivMod, RemainderTopEqualToTheDivisors) {
+  Source src;
+  for (size_t nb : {size_t{3}, size_t{4}, size_t{8}, size_t{9}, T - 1, T + 1}) {
+    for (size_t nq : {size_t{1}, size_t{2}, size_t{5}, T + 1}) {
+      for (Divisor dk :
+           {Divisor::kRandom, Divisor::kAllOnes, Divisor::kTopHigh, Divisor::kTopOne}) {
+        Limbs b = src.MakeDivisor(nb, dk);
+        b[0] |= 1;  // so b - 1 differs from b in its low limb only
+        Limbs a = src.Random(nq);
+        a.insert(a.end(), b.begin(), b.end());
+        a[nq] -= 1;
+        ExpectAllMatchGmp(a, b, Shape(nb, nq, static_cast<int>(dk), -1));
+      }
     }
   }
 }

@@ -4,10 +4,15 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "numerion/kernels/add.h"
 #include "numerion/kernels/div1.h"
+#include "numerion/kernels/divmod.h"
+#include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul1.h"
 #include "numerion/kernels/rows.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels {
 
@@ -127,70 +132,177 @@ std::vector<Limb> FromDecimal(std::string_view digits) {
   return v;
 }
 
-std::string ToDecimal(std::span<Limb> a) {
-  size_t n = NormLength(a);
-  if (n == 0) return "0";
+namespace {
+
+// Chunks enough for a value of n limbs, top limb non-zero: 63.1 bits or fewer per chunk.
+size_t ChunksFor(std::span<const Limb> x) {
+  const size_t bits = kLimbBits * (x.size() - 1) + static_cast<size_t>(std::bit_width(x.back()));
+  return (bits * 10 + 630) / 631;
+}
+static_assert((kLimbBits * kToDecimalFractionLimbs * 10 + 630) / 631 <= kToDecimalFractionChunks);
+
+// ceil(2^(64 (2m + 1)) / 10^(19 m)) for m = 1 .. kToDecimalFractionChunks, made once: enough
+// precision that x times it, for any x < 10^(19 m), is x / 10^(19 m) to within a quarter of
+// 10^(-19 m).
+const std::vector<Limb>& ChunkReciprocal(size_t m) {
+  static const std::vector<std::vector<Limb>> table = [] {
+    std::vector<std::vector<Limb>> t(kToDecimalFractionChunks + 1);
+    std::vector<Limb> p = {1};
+    for (size_t i = 1; i <= kToDecimalFractionChunks; ++i) {
+      const Limb carry = Mul1(p, p, kDecimalChunk);
+      if (carry != 0) p.push_back(carry);
+      std::vector<Limb> num(2 * i + 2, 0);
+      num.back() = 1;
+      std::vector<Limb> q(num.size() - p.size() + 1), r(p.size());
+      DivMod(q, r, num, p);
+      if (NormLength(r) != 0) Add1(q, 1);
+      q.resize(NormLength(q));
+      t[i] = std::move(q);
+    }
+    return t;
+  }();
+  return table[m];
+}
+
+// chunks[0, m) := x < 10^(19 m) in base 10^19, least significant first, by products alone:
+// f = x / 10^(19 m) as a binary fraction rounded up, then m times f := f 10^19, whose integer
+// part is the next chunk. Rounding up keeps every integer part exact while the error stays
+// below the weight of the last chunk still to come, so f loses a limb each step.
+void FractionChunks(std::span<const Limb> x, size_t m, Limb* chunks) {
+  assert(m >= 1 && m <= kToDecimalFractionChunks);
+  const size_t n = NormLength(x);
+  if (n == 0) {
+    std::fill(chunks, chunks + m, Limb{0});
+    return;
+  }
+  const std::vector<Limb>& rec = ChunkReciprocal(m);
+  const size_t s = 2 * m + 1;  // fraction limbs of x rec
+  constexpr size_t kRoom = 3 * kToDecimalFractionChunks + 4;
+  Limb prod[kRoom];
+  const size_t len = std::max(s, n + rec.size());
+  assert(len <= kRoom);
+  std::fill(prod + n + rec.size(), prod + len, Limb{0});
+  Mul(std::span(prod, n + rec.size()), x.first(n), rec);
+  assert(NormLength(std::span<const Limb>(prod, len)) <= s);  // x < 10^(19 m): no integer part
+  size_t keep = m + 1;  // 2^(-64 keep) is at most a quarter of 10^(-19 m)
+  Limb* f = prod + s - keep;
+  [[maybe_unused]] Limb over = Add1(std::span(f, keep), 1);
+  assert(over == 0);
+  for (size_t j = m; j-- > 0;) {
+    chunks[j] = keep > 8 ? Mul1(std::span(f, keep), std::span<const Limb>(f, keep), kDecimalChunk)
+                         : MulRow(f, f, keep, kDecimalChunk);
+    if (j == 0) break;
+    // j chunks to come: j + 1 limbs keep each rounding far below the last one's weight.
+    ++f;
+    --keep;
+    over = Add1(std::span(f, keep), 1);
+    assert(over == 0);
+  }
+}
+
+// Appends chunks[0, count) (most significant last) as text of at least width digits.
+void AppendChunks(const Limb* chunks, size_t count, size_t width, std::string& out) {
+  while (count > 1 && chunks[count - 1] == 0) --count;
+  const Limb top = chunks[count - 1];
+  const size_t head = top == 0 ? 1 : DigitCount(top);
+  const size_t digits = head + (count - 1) * kDecimalChunkDigits;
+  const size_t zeros = width > digits ? width - digits : 0;
+  const size_t at = out.size();
+  out.resize(at + zeros + digits, '0');
+  char* p = out.data() + at + zeros;
+  char first[kDecimalChunkDigits];
+  WriteChunk(top, first);
+  std::memcpy(p, first + kDecimalChunkDigits - head, head);
+  p += head;
+  for (size_t i = count - 1; i-- > 0;) {
+    WriteChunk(chunks[i], p);
+    p += kDecimalChunkDigits;
+  }
+}
+
+// Appends the text of a (normalized, at least three limbs), one division by 10^19 per limb and
+// chunk; a comes back zero.
+void AppendByDivisions(std::span<Limb> a, size_t width, std::string& out) {
   static const Divisor1 kTen19(kDecimalChunk);
   const Limb d = kTen19.dnorm;  // 10^19 has its top bit set: no scaling needed
   const Limb inv = kTen19.inv;
-  // The value in base 10^19, least significant first; short numbers keep it on the stack.
-  const size_t room = n * 20 / 19 + 4;  // log_{10^19} 2^64 < 1.02
-  constexpr size_t kStackChunks = 40;
-  Limb stack[kStackChunks];
-  std::unique_ptr<Limb[]> heap;
-  Limb* chunks = stack;
-  if (room > kStackChunks) {
-    heap.reset(new Limb[room]);
-    chunks = heap.get();
-  }
+  size_t n = a.size();
+  std::vector<Limb> chunks(n * 20 / 19 + 4);  // log_{10^19} 2^64 < 1.02
   size_t count = 0;
+  while (n > 0) {
+    // Four divisions by 10^19 in one pass from the top: each quotient limb feeds the next
+    // division at once, and the four independent remainder chains overlap in the pipeline.
+    Limb r0 = 0, r1 = 0, r2 = 0, r3 = 0;
+    for (size_t i = n; i-- > 0;) {
+      Limb x = Div2By1(r0, a[i], d, inv, r0);
+      x = Div2By1(r1, x, d, inv, r1);
+      x = Div2By1(r2, x, d, inv, r2);
+      a[i] = Div2By1(r3, x, d, inv, r3);
+    }
+    chunks[count] = r0;
+    chunks[count + 1] = r1;
+    chunks[count + 2] = r2;
+    chunks[count + 3] = r3;
+    count += 4;
+    while (n > 0 && a[n - 1] == 0) --n;
+  }
+  AppendChunks(chunks.data(), count, width, out);
+}
+
+// Appends the text of a, normalized, with at least width digits (zeros in front); a may be
+// overwritten.
+void AppendDecimalOf(std::span<Limb> a, size_t width, std::string& out) {
+  const size_t n = a.size();
+  Limb chunks[kToDecimalFractionChunks];
+  if (n == 0) {
+    chunks[0] = 0;
+    AppendChunks(chunks, 1, width, out);
+    return;
+  }
   if (n == 1) {
     chunks[0] = a[0] % kDecimalChunk;
     chunks[1] = a[0] / kDecimalChunk;
-    count = 2;
-    a[0] = 0;
-  } else if (n == 2) {
+    AppendChunks(chunks, 2, width, out);
+    return;
+  }
+  if (n == 2) {
     // Below 2^128: one pass gives the low chunk and a quotient whose top limb is 0 or 1, a
     // single step then the other two.
+    static const Divisor1 kTen19(kDecimalChunk);
+    const Limb d = kTen19.dnorm, inv = kTen19.inv;
     Limb r;
     const Limb q1 = Div2By1(0, a[1], d, inv, r);
     const Limb q0 = Div2By1(r, a[0], d, inv, chunks[0]);
     chunks[2] = Div2By1(q1, q0, d, inv, chunks[1]);
-    count = 3;
-    a[0] = a[1] = 0;
-  } else {
-    while (n > 0) {
-      // Four divisions by 10^19 in one pass from the top: each quotient limb feeds the next
-      // division at once, and the four independent remainder chains overlap in the pipeline.
-      Limb r0 = 0, r1 = 0, r2 = 0, r3 = 0;
-      for (size_t i = n; i-- > 0;) {
-        Limb x = Div2By1(r0, a[i], d, inv, r0);
-        x = Div2By1(r1, x, d, inv, r1);
-        x = Div2By1(r2, x, d, inv, r2);
-        a[i] = Div2By1(r3, x, d, inv, r3);
-      }
-      chunks[count] = r0;
-      chunks[count + 1] = r1;
-      chunks[count + 2] = r2;
-      chunks[count + 3] = r3;
-      count += 4;
-      while (n > 0 && a[n - 1] == 0) --n;
-    }
+    AppendChunks(chunks, 3, width, out);
+    return;
   }
-  while (count > 1 && chunks[count - 1] == 0) --count;
-  // The text at its final length at once: the top chunk's digits, then 19 for every other.
-  const Limb top = chunks[count - 1];
-  const size_t head = top == 0 ? 1 : DigitCount(top);
-  std::string text(head + (count - 1) * kDecimalChunkDigits, '0');
-  char* out = text.data();
-  char first[kDecimalChunkDigits];
-  WriteChunk(top, first);
-  std::memcpy(out, first + kDecimalChunkDigits - head, head);
-  out += head;
-  for (size_t i = count - 1; i-- > 0;) {
-    WriteChunk(chunks[i], out);
-    out += kDecimalChunkDigits;
+  const size_t m = ChunksFor(a);
+  if (m <= kToDecimalFractionChunks) {
+    FractionChunks(a, m, chunks);
+    AppendChunks(chunks, m, width, out);
+    return;
   }
+  AppendByDivisions(a, width, out);
+}
+
+}  // namespace
+
+void AppendDecimal(std::span<const Limb> a, size_t width, std::string& out) {
+  const size_t n = NormLength(a);
+  if (n <= kToDecimalFractionChunks) {
+    Limb copy[kToDecimalFractionChunks];
+    std::copy_n(a.begin(), n, copy);
+    AppendDecimalOf(std::span(copy, n), width, out);
+    return;
+  }
+  std::vector<Limb> copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n));
+  AppendDecimalOf(copy, width, out);
+}
+
+std::string ToDecimal(std::span<Limb> a) {
+  std::string text;
+  AppendDecimalOf(a.first(NormLength(a)), 1, text);
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "numerion/kernels/limb.h"
+#include "numerion/kernels/tune.h"
 
 namespace bigarith::kernels {
 
@@ -25,8 +26,14 @@ size_t FromDecimalInto(std::string_view digits, Limb* out);
 // The value of digits, which must all be '0' to '9'; no zero limbs at the top (empty for zero).
 std::vector<Limb> FromDecimal(std::string_view digits);
 
-// The decimal text of a without leading zeros ("0" for zero). a is used as work space and
-// comes back zero.
+// The decimal text of a without leading zeros ("0" for zero). a is used as work space.
 std::string ToDecimal(std::span<Limb> a);
+
+// Values of up to this many limbs are printed from one binary fraction, without splitting.
+inline constexpr size_t kToDecimalFractionLimbs = (631 * kToDecimalFractionChunks - 630) / 640;
+
+// Appends the decimal text of a (zero limbs at the top allowed) to out, with zeros in front to
+// make it at least width digits long; zero is "0" when width <= 1.
+void AppendDecimal(std::span<const Limb> a, size_t width, std::string& out);
 
 }  // namespace bigarith::kernels

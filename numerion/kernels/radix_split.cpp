@@ -1,6 +1,7 @@
 #include "numerion/kernels/radix_split.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "numerion/kernels/add.h"
@@ -49,73 +50,132 @@ const Limbs& PowerOfFive(size_t k) {
   return powers[k];
 }
 
-// A long power of ten shifted so its top bit is set, with its reciprocal: printing divides
-// many numbers by the same power, and the reciprocal costs about as much as one division.
+// A long power of ten shifted so its top bit is set, with reciprocals: printing divides many
+// numbers by the same power, and a reciprocal costs about as much as one division.
 struct ScaledPower {
   int shift = 0;
-  Limbs d, x;
+  Limbs d;
+  // reciprocals[j]: that of d's top ceil(j n / 8) limbs, made when first needed: all of d for
+  // the halves of a number, fewer for the short quotient at its top (the product with the
+  // reciprocal estimates the quotient, so the reciprocal need not be longer).
+  std::array<Limbs, 9> reciprocals;
 };
 
-const ScaledPower& ScaledPowerOfTen(size_t k) {
+ScaledPower& ScaledPowerOfTen(size_t k) {
   thread_local std::vector<ScaledPower> scaled;
   if (scaled.size() <= k) scaled.resize(k + 1);
   ScaledPower& s = scaled[k];
   if (s.d.empty()) {
-    // Made whole before it is kept: a stop or a failure in the reciprocal leaves no entry with
-    // a divisor and no reciprocal.
     const Limbs& p = PowerOfTen(k);
-    ScaledPower made;
-    made.shift = std::countl_zero(p.back());
-    made.d.resize(p.size());
-    LShift(made.d, p, made.shift);
-    made.x = div_detail::NewtonReciprocal(made.d);
-    s = std::move(made);
+    s.shift = std::countl_zero(p.back());
+    Limbs d(p.size());
+    LShift(d, p, s.shift);
+    s.d = std::move(d);
   }
   return s;
+}
+
+// Made whole before it is kept: a stop in the reciprocal leaves the entry empty.
+const Limbs& ReciprocalOf(ScaledPower& s, size_t eighths) {
+  Limbs& x = s.reciprocals[eighths];
+  if (x.empty()) {
+    const size_t limbs = (eighths * s.d.size() + 7) / 8;
+    x = div_detail::NewtonReciprocal(std::span<const Limb>(s.d).last(limbs));
+  }
+  return x;
 }
 
 // The powers one conversion needs, made on the calling thread before it starts: the halves of a
 // long number may be converted on other threads, whose own tables would be empty.
 struct Powers {
   std::vector<const Limbs*> ten, five;
-  std::vector<const ScaledPower*> scaled;  // nullptr where the power is short
+  // Where the power is long: its scaled form and the reciprocal its divisions take.
+  std::vector<const ScaledPower*> scaled;
+  std::vector<const Limbs*> reciprocal;
 };
 
-// For printing below 10^(19 2^level).
-Powers PowersToPrint(size_t level) {
+// For printing x below 10^(19 2^level).
+Powers PowersToPrint(std::span<const Limb> x, size_t level) {
   Powers pw;
-  PowerOfTen(level);
-  // The longest first, so the table of scaled powers has its final length.
-  if (level > 0 && PowerOfTen(level - 1).size() >= kToDecimalReciprocalLimbs) {
-    ScaledPowerOfTen(level - 1);
+  if (level == 0) return pw;
+  // The longest of each table first, so it has its final length before it is pointed into.
+  // Only the powers that divide without a reciprocal take their odd parts.
+  PowerOfTen(level - 1);
+  size_t short_powers = 0;
+  while (short_powers < level && PowerOfTen(short_powers).size() < kToDecimalReciprocalLimbs) {
+    ++short_powers;
   }
+  if (short_powers > 0) PowerOfFive(short_powers - 1);
+  if (short_powers < level) ScaledPowerOfTen(level - 1);
   for (size_t k = 0; k < level; ++k) {
     pw.ten.push_back(&PowerOfTen(k));
-    pw.scaled.push_back(PowerOfTen(k).size() < kToDecimalReciprocalLimbs ? nullptr
-                                                                         : &ScaledPowerOfTen(k));
+    const size_t n = PowerOfTen(k).size();
+    if (k < short_powers) {
+      pw.five.push_back(&PowerOfFive(k));
+      pw.scaled.push_back(nullptr);
+      pw.reciprocal.push_back(nullptr);
+      continue;
+    }
+    pw.five.push_back(nullptr);
+    ScaledPower& s = ScaledPowerOfTen(k);
+    size_t eighths = 8;
+    if (k + 1 == level) {
+      // The only division by the longest power is that of x itself.
+      const size_t quotient = x.size() >= n ? x.size() - n + 1 : 0;
+      eighths = std::min<size_t>(8, (8 * quotient + n - 1) / n);
+    }
+    pw.scaled.push_back(&s);
+    pw.reciprocal.push_back(eighths == 0 ? nullptr : &ReciprocalOf(s, eighths));
   }
   return pw;
-}
-
-// q := x div p, r := x mod p for p = PowerOfTen(k), sizes as DivMod takes them.
-void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> x, size_t k,
-                      const Powers& pw) {
-  const size_t n = pw.ten[k]->size();
-  if (pw.scaled[k] == nullptr) {
-    DivMod(q, r, x, *pw.ten[k]);
-    return;
-  }
-  const ScaledPower& s = *pw.scaled[k];
-  Limbs un(x.size() + 1);
-  un[x.size()] = LShift(std::span(un).first(x.size()), x, s.shift);
-  [[maybe_unused]] const Limb qh = div_detail::DivNewtonNormWith(q, un, s.d, s.x);
-  assert(qh == 0);
-  RShift(r, std::span(un).first(n), s.shift);
 }
 
 // Digits of one power-of-ten block: 19 2^k.
 constexpr size_t BlockDigits(size_t k) {
   return kDecimalChunkDigits << k;
+}
+
+// q := x div p, r := x mod p for p = PowerOfTen(k), sizes as DivMod takes them.
+void DivModPowerOfTen(std::span<Limb> q, std::span<Limb> r, std::span<const Limb> x, size_t k,
+                      const Powers& pw) {
+  if (pw.reciprocal[k] != nullptr) {
+    const ScaledPower& s = *pw.scaled[k];
+    Limbs un(x.size() + 1);
+    un[x.size()] = LShift(std::span(un).first(x.size()), x, s.shift);
+    [[maybe_unused]] const Limb qh = div_detail::DivNewtonNormWith(q, un, s.d, *pw.reciprocal[k]);
+    assert(qh == 0);
+    RShift(r, std::span(un).first(pw.ten[k]->size()), s.shift);
+    return;
+  }
+  // Shorter powers go to the general division, on operands made e bits shorter (e the block's
+  // digits): x = (y 5^e + r5) 2^e + low, and only y = x >> e is divided, by 5^e.
+  const size_t e = BlockDigits(k);
+  const size_t limb_shift = e / kLimbBits;
+  const int bit_shift = static_cast<int>(e % kLimbBits);
+  assert(pw.five[k] != nullptr);
+  const Limbs& f = *pw.five[k];
+  Limbs y(x.size() - limb_shift);
+  RShift(y, x.subspan(limb_shift), bit_shift);
+  y.resize(NormLength(y));
+  std::fill(q.begin(), q.end(), Limb{0});
+  Limbs r5(f.size() + 1, 0);
+  if (y.size() < f.size()) {
+    std::copy(y.begin(), y.end(), r5.begin());
+  } else {
+    Limbs qq(y.size() - f.size() + 1);
+    DivMod(qq, std::span(r5).first(f.size()), y, f);
+    const size_t nq = NormLength(qq);
+    assert(nq <= q.size());
+    std::copy_n(qq.begin(), nq, q.begin());
+  }
+  // r = r5 2^e + (x mod 2^e): r5 < 5^e, so it fits r's limbs.
+  r5.back() = LShift(std::span(r5).first(f.size()), std::span(r5).first(f.size()), bit_shift);
+  std::fill(r.begin(), r.end(), Limb{0});
+  std::copy_n(x.begin(), limb_shift, r.begin());
+  if (bit_shift != 0) r[limb_shift] = x[limb_shift] & ((Limb{1} << bit_shift) - 1);
+  const size_t top = NormLength(r5);
+  assert(limb_shift + top <= r.size());
+  for (size_t i = 0; i < top; ++i) r[limb_shift + i] |= r5[i];
 }
 
 // The largest block that leaves some digits above it.
@@ -170,13 +230,7 @@ Limbs Parse(std::string_view digits, const Powers& pw) {
 // exactly 19 2^level digits when pad is set.
 void Format(std::span<const Limb> x, size_t level, bool pad, const Powers& pw, std::string& out) {
   if (x.size() <= kToDecimalSplitLimbs || level == 0) {
-    Limbs copy(x.begin(), x.end());
-    const std::string text = x.empty() ? "0" : ToDecimal(copy);
-    if (pad) {
-      assert(text.size() <= BlockDigits(level));
-      out.append(BlockDigits(level) - text.size(), '0');
-    }
-    out += text;
+    AppendDecimal(x, pad ? BlockDigits(level) : 1, out);
     return;
   }
   CheckStop();
@@ -228,9 +282,14 @@ std::vector<Limb> FromDecimalSplit(std::string_view digits) {
 std::string ToDecimalSplit(std::span<const Limb> a) {
   const std::span<const Limb> x = a.first(NormLength(a));
   if (x.empty()) return "0";
-  size_t level = 0;  // the smallest with x < 10^(19 2^level)
-  while (Compare(PowerOfTen(level), x) <= 0) ++level;
-  const Powers pw = PowersToPrint(level);
+  // A level with x < 10^(19 2^level) from x's length alone (63.1 bits or fewer per chunk): at
+  // most one above the least, which costs a copy, where the power for comparing would cost the
+  // longest square.
+  const size_t bits = kLimbBits * (x.size() - 1) + static_cast<size_t>(std::bit_width(x.back()));
+  const size_t chunks = (bits * 10 + 630) / 631;
+  size_t level = 0;
+  while ((size_t{1} << level) < chunks) ++level;
+  const Powers pw = PowersToPrint(x, level);
   std::string out;
   out.reserve(x.size() * 20);
   Format(x, level, false, pw, out);

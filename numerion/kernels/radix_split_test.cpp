@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "numerion/kernels/radix.h"
 #include "numerion/kernels/radix_split.h"
+#include "numerion/kernels/tune.h"
 #include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
@@ -74,9 +76,43 @@ TEST(RadixSplit, AgainstGmpAroundThresholds) {
   }
 }
 
+// Short values are printed from a binary fraction rounded up, which must still give every
+// chunk exactly where the digits below it are all nines or all zeros; padding to a width
+// appends after what out holds already.
+TEST(RadixSplit, ChunksFromAFractionAtEveryLength) {
+  std::mt19937_64 rng(10);
+  Gmp gmp;
+  for (size_t m = 1; m <= k::kToDecimalFractionChunks + 2; ++m) {
+    const size_t d = 19 * m;
+    std::string random(d, '0');
+    for (auto& c : random) c = static_cast<char>('0' + rng() % 10);
+    random[0] = '4';
+    const std::string nines(d, '9'), power = "1" + std::string(d - 1, '0'),
+                                     seven_nines = "7" + std::string(d - 1, '9'),
+                                     ends_in_one = "3" + std::string(d - 2, '0') + "1",
+                                     chunk_nines = std::string(19, '5') + std::string(d - 19, '9');
+    for (const std::string& text : {random, nines, power, seven_nines, ends_in_one, chunk_nines,
+                                    random.substr(0, d - 1), nines.substr(0, d - 18)}) {
+      Limbs a = gmp.FromText(text);
+      a.push_back(0);
+      std::string out = "x";
+      k::AppendDecimal(a, d + 3, out);
+      EXPECT_EQ(out, "x" + std::string(d + 3 - text.size(), '0') + text) << m << " chunks";
+      out.clear();
+      k::AppendDecimal(a, 1, out);
+      EXPECT_EQ(out, text) << m << " chunks";
+      EXPECT_EQ(k::ToDecimal(a), text) << m << " chunks";
+    }
+  }
+  std::string zeros;
+  k::AppendDecimal(Limbs{0, 0, 0}, 5, zeros);
+  EXPECT_EQ(zeros, "00000");
+}
+
 // Printing splits by powers of ten long enough to share one reciprocal between the numbers it
-// divides: just above the shortest such power (a one-limb quotient) and at twice its digits,
-// each kind of text after the others so the reciprocal comes from the cache.
+// divides: just above the shortest such power (a short quotient, from a reciprocal of only the
+// power's top limbs) and at twice its digits, each kind of text after the others so the
+// reciprocals come from the cache.
 TEST(RadixSplit, ToDecimalAboveTheSharedReciprocal) {
   std::mt19937_64 rng(9);
   Gmp gmp;

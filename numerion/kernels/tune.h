@@ -65,12 +65,17 @@ inline constexpr size_t kDivReciprocalWrapThreshold = 512;
 // remainder from a wrap-around product rather than the full product.
 inline constexpr size_t kDivBlockWrapThreshold = 300;
 
-// --- Decimal conversions (radix_split.cpp; the record procedures switch at the same sizes).
-// Texts up to this many digits, and numbers up to this many limbs, go the one-limb way.
-inline constexpr size_t kFromDecimalSplitDigits = 19 * 128;
+// --- Decimal conversions (radix.cpp, radix_split.cpp). Texts up to this many digits are read
+// one limb a step; the split of a number for printing stops at pieces of this many limbs
+// (records up to kToDecimalFractionLimbs, radix.h, are printed whole).
+inline constexpr size_t kFromDecimalSplitDigits = 19 * 64;
 inline constexpr size_t kToDecimalSplitLimbs = 32;
-// Powers of ten from this many limbs on divide by a reciprocal kept with them.
-inline constexpr size_t kToDecimalReciprocalLimbs = 500;
+// Values of up to this many decimal chunks (19 digits) are printed from a binary fraction
+// multiplied by 10^19 once per chunk, longer ones by a division per limb and chunk.
+inline constexpr size_t kToDecimalFractionChunks = 64;
+// Powers of ten from this many limbs on divide by a reciprocal kept with them; shorter ones
+// divide by their odd parts.
+inline constexpr size_t kToDecimalReciprocalLimbs = 1000;
 
 // --- Modular inverse and half-gcd (modinv.cpp, hgcd.cpp). Remainders of
 // kModInverseHgcdThreshold limbs on are reduced by half-gcds, shorter ones by the Lehmer steps;
@@ -94,7 +99,7 @@ inline constexpr size_t kRedcRowsThreshold = 16;
 // --- Threads (thread_pool.cpp): sizes from which the kernels hand work to the pool's threads
 // when it has more than one (bench/speed_table and its --curve on a 15-core machine).
 // Transform products (and wrap-around products) of at least this many limbs in all.
-inline constexpr size_t kNttThreadedLimbs = size_t{1} << 15;
+inline constexpr size_t kNttThreadedLimbs = size_t{1} << 12;
 
 // Decimal output and input: halves of at least this many limbs are converted side by side.
 inline constexpr size_t kRadixThreadedLimbs = size_t{1} << 13;
