@@ -132,6 +132,18 @@ long double Log2Above(std::span<const Limb> a) {
     bigarith::StoreValue(product, i, P);
     return kStatusSuccess;
   }
+  if (square && A.Size <= 16 * static_cast<int32_t>(kB)) {
+    // A short square: one factor to load, and its unrolled routine without the general choice.
+    const size_t bytes = bigarith::UsedBytes(A);
+    if (bytes > 2 * kB && bytes <= 16 * kB) {
+      const size_t n = kernels::LimbsForBytes(bytes);
+      Limb a[16], product[32];
+      bigarith::LoadBytes(A.Digits.data(), bytes, a);
+      kernels::mul_detail::MulBalanced(product, a, a, n, true);
+      bigarith::StoreValue<true>(product, 2 * n - (product[2 * n - 1] == 0 ? 1 : 0), P);
+      return kStatusSuccess;
+    }
+  }
   const size_t bytes_a = bigarith::UsedBytes(A);
   const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
   if (bytes_a == 0 || bytes_b == 0) {
