@@ -52,22 +52,67 @@ long double Log2Above(std::span<const Limb> a) {
 // registers and sets up no stack limbs.
 [[gnu::noinline]] int32_t MulOther(const BigNum& A, const BigNum& B, BigNum& P) {
   const bool square = &A == &B;
-  // Factors of up to kStackLimbs limbs go on stack limbs, and so does the work space of their
-  // product: there the allocations would cost more than the arithmetic.
-  constexpr size_t kStackLimbs = 48;
+  // Products of up to kStackLimbs limbs go on stack limbs with their factors, lopsided ones
+  // included: there the allocations would cost more than the arithmetic.
+  constexpr size_t kStackLimbs = 128;
   constexpr size_t kB = kernels::kLimbBytes;
   const BigNum& wide = A.Size >= B.Size ? A : B;
   const BigNum& narrow = A.Size >= B.Size ? B : A;
   const auto wide_bytes = static_cast<size_t>(wide.Size),
              narrow_bytes = static_cast<size_t>(narrow.Size);
-  if (!square && narrow_bytes - 1 < kB && wide_bytes <= kStackLimbs * kB) {
+  if (!square && narrow_bytes - 1 < kB && wide_bytes <= (kStackLimbs - 1) * kB) {
     // By one limb (the longer factor has more than two here): the row, a limb of the longer
     // factor at a time as it is read from its bytes, its zero bytes on top included; staging
     // them first would cost more than the row.
     const Limb m = kernels::LoadShort(narrow.Digits.data(), narrow_bytes);
     const uint8_t* src = wide.Digits.data();
-    Limb product[kStackLimbs + 1];
     const size_t full = wide_bytes / kB, rest = wide_bytes % kB;
+    std::vector<uint8_t>& out = P.Digits;
+    // The product has at most wide_bytes + narrow_bytes bytes. When P holds the row's full
+    // limbs already and has room for the rest, the row goes straight into its bytes: P then
+    // grows within its array, so nothing can fail once its bytes are written.
+    const bool apart = &P != &A && &P != &B;
+    if (apart && out.size() >= full * kB && out.capacity() >= wide_bytes + narrow_bytes) {
+      uint8_t* dst = out.data();
+      Limb carry = 0;
+      for (size_t j = 0; j < full; ++j) {
+        // The carry added to the low half alone: a wider sum costs the row two more moves a limb.
+        const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m;
+        const Limb low = static_cast<Limb>(t) + carry;
+        kernels::StoreLimb(dst + j * kB, low);
+        carry = static_cast<Limb>(t >> kernels::kLimbBits) + (low < carry ? 1 : 0);
+      }
+      DLimb top = carry;
+      if (rest != 0) {
+        const Limb x = kernels::LoadLimb(src + wide_bytes - kB) >> (8 * (kB - rest));
+        top = static_cast<DLimb>(x) * m + carry;
+      }
+      const auto high = static_cast<Limb>(top >> kernels::kLimbBits);
+      const size_t top_bytes =
+          high != 0 ? kB + static_cast<size_t>(std::bit_width(high) + 7) / 8
+                    : static_cast<size_t>(std::bit_width(static_cast<Limb>(top)) + 7) / 8;
+      size_t bytes = full * kB + top_bytes;
+      // Zero bytes on top of the longer factor, or a zero factor, leave zero bytes to trim.
+      if (top_bytes == 0)
+        while (bytes > 0 && dst[bytes - 1] == 0) --bytes;
+      if (bytes == 0) {
+        out.assign(1, 0);
+        P.Size = 1;
+        return kStatusSuccess;
+      }
+      if (bytes < out.size()) {
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+      } else if (bytes > out.size()) {
+        out.resize(bytes);
+      }
+      if (top_bytes != 0) kernels::StoreShortPair(out.data() + full * kB, top_bytes, top);
+      P.Size = static_cast<int32_t>(bytes);
+      return kStatusSuccess;
+    }
+    // Room for the next call's row to go straight in, before anything of P changes (and never
+    // in a factor's own array, which the row is about to read).
+    if (apart) out.reserve(wide_bytes + narrow_bytes);
+    Limb product[kStackLimbs];
     Limb carry = 0;
     for (size_t j = 0; j < full; ++j) {
       const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m + carry;
@@ -87,6 +132,18 @@ long double Log2Above(std::span<const Limb> a) {
     bigarith::StoreValue(product, i, P);
     return kStatusSuccess;
   }
+  if (square && A.Size <= 16 * static_cast<int32_t>(kB)) {
+    // A short square: one factor to load, and its unrolled routine without the general choice.
+    const size_t bytes = bigarith::UsedBytes(A);
+    if (bytes > 2 * kB && bytes <= 16 * kB) {
+      const size_t n = kernels::LimbsForBytes(bytes);
+      Limb a[16], product[32];
+      bigarith::LoadBytes(A.Digits.data(), bytes, a);
+      kernels::mul_detail::MulBalanced(product, a, a, n, true);
+      bigarith::StoreValue<true>(product, 2 * n - (product[2 * n - 1] == 0 ? 1 : 0), P);
+      return kStatusSuccess;
+    }
+  }
   const size_t bytes_a = bigarith::UsedBytes(A);
   const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
   if (bytes_a == 0 || bytes_b == 0) {
@@ -94,8 +151,12 @@ long double Log2Above(std::span<const Limb> a) {
     return kStatusSuccess;
   }
   const size_t na = kernels::LimbsForBytes(bytes_a), nb = kernels::LimbsForBytes(bytes_b);
-  if (std::max(na, nb) <= kStackLimbs) {
-    Limb a[kStackLimbs], b[kStackLimbs], product[2 * kStackLimbs];
+  if (na + nb <= kStackLimbs) {
+    // The factors, then the product, in one stretch.
+    Limb limbs[2 * kStackLimbs];
+    Limb* const a = limbs;
+    Limb* const b = limbs + na;
+    Limb* const product = limbs + (square ? na : na + nb);
     const size_t shorter = std::min(na, nb), longer = std::max(na, nb);
     if (!square && shorter == 1 && longer > 2) {
       // By one limb: the row, inline, a limb of the longer factor at a time as it is read from
@@ -126,7 +187,10 @@ long double Log2Above(std::span<const Limb> a) {
       bigarith::LoadBytes(B.Digits.data(), bytes_b, b);
       y = b;
     }
-    kernels::Mul(std::span(product, na + nb), std::span(a, na), std::span(y, nb));
+    // Equal lengths of 3 to 16 limbs (the usual short product, and every short square) go to
+    // their unrolled routine at once, past the general choice of routine.
+    if (na != nb || na < 3 || !kernels::mul_detail::MulBalanced(product, a, y, na, square))
+      kernels::Mul(std::span(product, na + nb), std::span(a, na), std::span(y, nb));
     // The top limbs are non-zero, so the product has na + nb limbs or one fewer. Its low limbs
     // were written first, long enough ago to be copied in wide moves.
     const size_t n = na + nb - (product[na + nb - 1] == 0 ? 1 : 0);

@@ -104,6 +104,82 @@ TEST(SmallProductsAgainstGmp, ShortFactorsIntoEveryKindOfResultRecord) {
   }
 }
 
+// Lopsided products whose limbs together sit on either side of the stack's 128 (and one-limb
+// factors whose row fills it), byte counts on and off multiples of 8, into a fresh, a shorter,
+// an exact and a longer result record.
+TEST(SmallProductsAgainstGmp, LopsidedProductsAroundTheStackLimit) {
+  Operands gen(23);
+  const struct {
+    size_t wide, narrow;
+  } kPairs[] = {{1015, 1},  {1016, 5},  {1016, 8},  {1017, 8}, {1024, 1}, {1023, 8},
+                {984, 32},  {984, 33},  {985, 40},  {976, 48}, {977, 48}, {968, 57},
+                {512, 512}, {513, 511}, {513, 512}, {416, 42}, {417, 41}, {1100, 3}};
+  for (const auto& [wide, narrow] : kPairs) {
+    for (int target = 0; target < 4; ++target) {
+      const Bytes bw = Shaped(gen, wide, target % 3), bn = Shaped(gen, narrow, (target + 1) % 3);
+      const BigNum a = NumOf(bw), b = NumOf(bn);
+      Mpz za(a), zb(b), expected;
+      mpz_mul(expected.z, za.z, zb.z);
+      const Bytes want = Normalized(expected.z);
+      for (const bool swap : {false, true}) {
+        BigNum p;
+        if (target == 1) p = Num({9});
+        if (target == 2) p = NumOf(Bytes(want.size(), 9));
+        if (target == 3) p = NumOf(Bytes(want.size() + 11, 9));
+        ASSERT_EQ(swap ? BigMul(b, a, p) : BigMul(a, b, p), 0);
+        ASSERT_EQ(BytesOf(p), want) << wide << " x " << narrow << " into " << target;
+      }
+      EXPECT_EQ(BytesOf(a), bw);
+      EXPECT_EQ(BytesOf(b), bn);
+    }
+  }
+}
+
+// A factor of one limb against a longer one: the row goes straight into a result record with
+// room for it, else through limbs. Longer factors on and off multiples of 8 bytes, with zero
+// bytes on top (more whole zero limbs than the row's top), zero factors, and result records
+// fresh, reused, too short for the row's limbs, roomy but short, long, and the longer factor's
+// own record.
+TEST(SmallProductsAgainstGmp, OneLimbFactorsIntoEveryKindOfResultRecord) {
+  Operands gen(24);
+  for (size_t wide : {17, 23, 24, 25, 40, 41, 42, 47, 48, 49, 416, 417, 1016}) {
+    for (size_t narrow : {1, 3, 5, 7, 8}) {
+      for (int shape = 0; shape < 5; ++shape) {
+        Bytes bw = Shaped(gen, wide, shape % 3), bn = Shaped(gen, narrow, (shape + 1) % 3);
+        if (shape == 3) bw.resize(wide + 17, 0);
+        if (shape == 4) bn.assign(narrow, 0);
+        if (gen.Next() % 3 == 0) bn = gen.WithTopZeros(bn);
+        if (bn.size() > 8) bn.resize(8);
+        const BigNum a = NumOf(bw), b = NumOf(bn);
+        Mpz za(a), zb(b), expected;
+        mpz_mul(expected.z, za.z, zb.z);
+        const Bytes want = Normalized(expected.z);
+        for (int target = 0; target < 5; ++target) {
+          BigNum p;
+          if (target == 2) p = NumOf(Bytes(3, 9));
+          if (target == 3) {
+            p = NumOf(Bytes(3, 9));
+            p.Digits.reserve(4 * wide);
+          }
+          if (target == 4) p = NumOf(Bytes(want.size() + 20, 9));
+          const int calls = target == 1 ? 2 : 1;
+          for (int call = 0; call < calls; ++call) {
+            ASSERT_EQ(call % 2 == 0 ? BigMul(a, b, p) : BigMul(b, a, p), 0);
+            ASSERT_EQ(BytesOf(p), want)
+                << bw.size() << " x " << bn.size() << " shape " << shape << " into " << target;
+          }
+        }
+        // The result into the longer factor's own record, which the row reads.
+        BigNum own = a;
+        ASSERT_EQ(BigMul(own, b, own), 0);
+        ASSERT_EQ(BytesOf(own), want) << bw.size() << " x " << bn.size() << " into itself";
+        EXPECT_EQ(BytesOf(a), bw);
+        EXPECT_EQ(BytesOf(b), bn);
+      }
+    }
+  }
+}
+
 TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
   // Beside a factor of two limbs, and of three (the one-limb row).
   for (const Bytes& bytes : {Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, Bytes(20, 7), Bytes(200, 255)}) {

@@ -2,6 +2,7 @@
 // Arithmetic", 3.4.1 and 3.4.2). The reciprocal costs about three products of the divisor's
 // length and every block of quotient after it two, so long quotients share one reciprocal.
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "numerion/kernels/add.h"
@@ -214,11 +215,15 @@ void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
     [[maybe_unused]] const Limb borrow = SubNLong(w, w, pd);
     assert(borrow == 0);
   }
-  [[maybe_unused]] int fixes = 0;
-  while (Compare(w, d) >= 0) {
+  // A reciprocal that is not d's would otherwise keep this loop going for as long as the
+  // quotient is wrong, which may be for ever: say so instead.
+  const int most_fixes = k < n ? 6 : 4;
+  for (int fixes = 0; Compare(w, d) >= 0; ++fixes) {
+    if (fixes == most_fixes)
+      throw std::logic_error("division: the reciprocal is not the divisor's");
     SubNLong(w, w, d);
     carry = Add1(q, 1);
-    assert(carry == 0 && ++fixes <= (k < n ? 6 : 4));
+    assert(carry == 0);
   }
 }
 

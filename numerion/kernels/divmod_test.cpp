@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -380,6 +381,20 @@ TEST(DivMod, RemaindersFromSplitResidues) {
         }
       }
     }
+  }
+}
+
+// A reciprocal that belongs to another divisor leaves the quotient far too small; the
+// division must report it rather than correct one step at a time for ever.
+TEST(DivMod, ForeignReciprocalIsReported) {
+  for (size_t n : {8, 40, 200}) {
+    Limbs d(n, 0);
+    d[n - 1] = kHigh;  // B^n / 2: the true reciprocal is all ones, the estimate from zero half
+    const Limbs x(n, 0);
+    Limbs a(2 * n, kOnes);
+    a[2 * n - 1] = kHigh - 1;  // top n limbs below d
+    Limbs q(n);
+    EXPECT_THROW(dd::DivNewtonNormWith(q, a, d, x), std::logic_error) << n;
   }
 }
 

@@ -62,6 +62,28 @@ inline Limb SubBorrow(Limb x, Limb y, unsigned char& borrow) {
 #endif
 }
 
+// <c2, c1, c0> += x y: the column sums of the unrolled products.
+[[gnu::always_inline]] inline void AddColumnProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
+#if defined(NUMERION_X86_64)
+  // One carry chain through the three limbs: compiled from the portable form, each carry goes
+  // through a byte register and back to the flag.
+  Limb hi;
+  asm("mulq %[y]\n\t"
+      "addq %%rax, %[c0]\n\t"
+      "adcq %%rdx, %[c1]\n\t"
+      "adcq $0, %[c2]"
+      : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(hi)
+      : [y] "rm"(y)
+      : "cc");
+#else
+  const DLimb p = static_cast<DLimb>(x) * y;
+  unsigned char carry = 0;
+  c0 = AddCarry(c0, static_cast<Limb>(p), carry);
+  c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), carry);
+  c2 += carry;
+#endif
+}
+
 // The limb held by 8 little-endian digit bytes at any address.
 inline Limb LoadLimb(const uint8_t* bytes) {
   Limb t;

@@ -6,28 +6,6 @@ namespace bigarith::kernels::mul_detail {
 
 namespace {
 
-// <c2, c1, c0> += x y.
-[[gnu::always_inline]] inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
-#if defined(NUMERION_X86_64)
-  // One carry chain through the three limbs: compiled from the portable form, each carry goes
-  // through a byte register and back to the flag.
-  Limb hi;
-  asm("mulq %[y]\n\t"
-      "addq %%rax, %[c0]\n\t"
-      "adcq %%rdx, %[c1]\n\t"
-      "adcq $0, %[c2]"
-      : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(hi)
-      : [y] "rm"(y)
-      : "cc");
-#else
-  const DLimb p = static_cast<DLimb>(x) * y;
-  unsigned char carry = 0;
-  c0 = AddCarry(c0, static_cast<Limb>(p), carry);
-  c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), carry);
-  c2 += carry;
-#endif
-}
-
 // r[0, 2N) := a b for a and b of N limbs each, a column at a time into a three-limb sum and
 // unrolled for N known when compiling: one add-with-carry chain per product and no stores but
 // the result's, where rows would reload and store every limb of the row they add into.
@@ -38,7 +16,7 @@ inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
   for (size_t k = 0; k < 2 * N - 1; ++k) {
     const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
 #pragma GCC unroll 80
-    for (size_t i = lo; i <= hi; ++i) AddProduct(a[i], b[k - i], c0, c1, c2);
+    for (size_t i = lo; i <= hi; ++i) AddColumnProduct(a[i], b[k - i], c0, c1, c2);
     r[k] = c0;
     c0 = c1;
     c1 = c2;
@@ -58,7 +36,7 @@ inline void SqrColumns(Limb* r, const Limb* a) {
     const size_t end = std::min(hi + 1, (k + 1) / 2);  // the i with i < k - i
     Limb d0 = 0, d1 = 0, d2 = 0;
 #pragma GCC unroll 80
-    for (size_t i = lo; i < end; ++i) AddProduct(a[i], a[k - i], d0, d1, d2);
+    for (size_t i = lo; i < end; ++i) AddColumnProduct(a[i], a[k - i], d0, d1, d2);
     // The column's off-diagonal sum is below 2^191, so doubling it keeps three limbs.
     unsigned char carry = 0;
     d0 = AddCarry(d0, d0, carry);
@@ -68,7 +46,7 @@ inline void SqrColumns(Limb* r, const Limb* a) {
     c0 = AddCarry(c0, d0, carry);
     c1 = AddCarry(c1, d1, carry);
     c2 = AddCarry(c2, d2, carry);
-    if (k % 2 == 0) AddProduct(a[k / 2], a[k / 2], c0, c1, c2);
+    if (k % 2 == 0) AddColumnProduct(a[k / 2], a[k / 2], c0, c1, c2);
     r[k] = c0;
     c0 = c1;
     c1 = c2;

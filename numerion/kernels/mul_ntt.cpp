@@ -157,7 +157,7 @@ class Pool {
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
   ~Pool() {
-    for (const Block& b : blocks_) delete[] b.p;
+    for (const Block& b : blocks_) ntt::FreePages(b.p, b.size * sizeof(Limb));
   }
 
   // At least n limbs, not initialized, and how many.
@@ -169,7 +169,8 @@ class Pool {
         best = i;
       }
     }
-    if (best == blocks_.size()) return {new Limb[n], n};
+    if (best == blocks_.size())
+      return {static_cast<Limb*>(ntt::AllocatePages(n * sizeof(Limb))), n};
     const Block b = blocks_[best];
     blocks_[best] = blocks_.back();
     blocks_.pop_back();
@@ -180,7 +181,7 @@ class Pool {
   // Keeps the block, making room by letting the smallest ones go.
   void Give(Limb* p, size_t size) {
     if (size > kPoolLimbs || threads::OnWorker()) {  // the pool's workers keep none
-      delete[] p;
+      ntt::FreePages(p, size * sizeof(Limb));
       return;
     }
     while (held_ + size > kPoolLimbs) {
@@ -188,7 +189,7 @@ class Pool {
           std::min_element(blocks_.begin(), blocks_.end(),
                            [](const Block& x, const Block& y) { return x.size < y.size; });
       held_ -= smallest->size;
-      delete[] smallest->p;
+      ntt::FreePages(smallest->p, smallest->size * sizeof(Limb));
       *smallest = blocks_.back();
       blocks_.pop_back();
     }
@@ -480,10 +481,13 @@ constexpr size_t kPrimesSideBySide = size_t{1} << 20;
 template <typename Convolve>
 void ConvolveThree(Buffer* res, size_t n, bool square, size_t out_limbs, Convolve convolve) {
   if (n > kPrimesSideBySide) {
+    // The work space of one prime serves the next (what a convolution keeps, it moves out).
+    Buffer fa, fb;
+    if (!square) fb = Take(n);
     for (int i = 0; i < 3; ++i) {
       const Transform tr(i, n);
-      Buffer fa = Take(n), fb, out;
-      if (!square) fb = Take(n);
+      Buffer out;
+      if (!fa) fa = Take(n);
       if (out_limbs != 0) out = Take(out_limbs);
       res[i] = convolve(tr, fa, fb, out);
     }

@@ -20,27 +20,6 @@ namespace {
 constexpr size_t kRoutineMin = kMulRoutineMin;
 constexpr size_t kRoutineMax = kMulRoutineMax;
 
-// Adds x y to the column sum (c0, c1, c2).
-[[gnu::always_inline]] inline void AddProduct(Limb x, Limb y, Limb& c0, Limb& c1, Limb& c2) {
-#if defined(NUMERION_X86_64)
-  // One carry chain through the three limbs, which the portable form breaks at every limb.
-  Limb hi;
-  asm("mulq %[y]\n\t"
-      "addq %%rax, %[c0]\n\t"
-      "adcq %%rdx, %[c1]\n\t"
-      "adcq $0, %[c2]"
-      : [c0] "+r"(c0), [c1] "+r"(c1), [c2] "+r"(c2), "+a"(x), "=d"(hi)
-      : [y] "rm"(y)
-      : "cc");
-#else
-  const DLimb p = static_cast<DLimb>(x) * y;
-  unsigned char cy = 0;
-  c0 = AddCarry(c0, static_cast<Limb>(p), cy);
-  c1 = AddCarry(c1, static_cast<Limb>(p >> kLimbBits), cy);
-  c2 += cy;
-#endif
-}
-
 // r[0, na + NB) := a b for b of NB limbs and na >= NB, a column at a time: b stays in
 // registers, each column's NB products go into one three-limb sum, and r is written once. Rows
 // of so short a factor pay their set-up and r's loads and stores on every limb of a.
@@ -56,19 +35,19 @@ void MulShortColumns(Limb* r, const Limb* a, size_t na, const Limb* b) {
 #pragma GCC unroll 16
   for (size_t k = 0; k + 1 < NB; ++k) {
 #pragma GCC unroll 16
-    for (size_t j = 0; j <= k; ++j) AddProduct(a[k - j], b[j], c0, c1, c2);
+    for (size_t j = 0; j <= k; ++j) AddColumnProduct(a[k - j], b[j], c0, c1, c2);
     next(k);
   }
   for (size_t k = NB - 1; k < na; ++k) {
 #pragma GCC unroll 16
-    for (size_t j = 0; j < NB; ++j) AddProduct(a[k - j], b[j], c0, c1, c2);
+    for (size_t j = 0; j < NB; ++j) AddColumnProduct(a[k - j], b[j], c0, c1, c2);
     next(k);
   }
   // Columns past a's top: a + na - 1 - j' for j' from the column's first b limb on.
 #pragma GCC unroll 16
   for (size_t t = 0; t + 1 < NB; ++t) {
 #pragma GCC unroll 16
-    for (size_t j = t + 1; j < NB; ++j) AddProduct(a[na + t - j], b[j], c0, c1, c2);
+    for (size_t j = t + 1; j < NB; ++j) AddColumnProduct(a[na + t - j], b[j], c0, c1, c2);
     next(na + t);
   }
   r[na + NB - 1] = c0;
@@ -229,12 +208,12 @@ void SqrSchoolbook(std::span<Limb> r, std::span<const Limb> a) {
   for (size_t k = 0; k + 1 < 2 * n; ++k) {
     Limb d0 = 0, d1 = 0, d2 = 0;
     for (size_t i = k < n ? 0 : k - n + 1; i < k - i; ++i) {
-      AddProduct(a[i], a[k - i], d0, d1, d2);
+      AddColumnProduct(a[i], a[k - i], d0, d1, d2);
     }
     d2 = (d2 << 1) | (d1 >> 63);
     d1 = (d1 << 1) | (d0 >> 63);
     d0 <<= 1;
-    if (k % 2 == 0) AddProduct(a[k / 2], a[k / 2], d0, d1, d2);
+    if (k % 2 == 0) AddColumnProduct(a[k / 2], a[k / 2], d0, d1, d2);
     unsigned char cy = 0;
     r[k] = AddCarry(c0, d0, cy);
     c0 = AddCarry(c1, d1, cy);

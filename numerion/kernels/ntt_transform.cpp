@@ -1,8 +1,12 @@
 #include "numerion/kernels/ntt_transform.h"
 #include "numerion/kernels/stop.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <new>
 #include <vector>
 
 #include "numerion/kernels/thread_pool.h"
@@ -44,8 +48,10 @@ void BuildRoots(Factor* t, size_t n, const Prime& pr) {
   }
 }
 
-// For 3m points: the powers 0 .. 2m - 1 of a root w of order 3m whose cube is the root of order
-// m the power-of-two table uses, so the thirds are ordinary transforms of m points.
+// For 3m points: the powers 0 .. m - 1 of a root w of order 3m whose cube is the root of order
+// m the power-of-two table uses, so the thirds are ordinary transforms of m points. The last
+// third takes w^2j as w^j twice: one more product per point costs less than reading a table
+// twice as long on long transforms, where the tables do not stay in cache.
 Factor BuildTwiddles(Factor* t, size_t m, const Prime& pr) {
   const Limb p = pr.p;
   const Limb g = PowModSlow(pr.nonresidue, (p - 1) >> kMaxLog, p);
@@ -55,7 +61,7 @@ Factor BuildTwiddles(Factor* t, size_t m, const Prime& pr) {
   const Limb cube = PowModSlow(pr.noncube, (p - 1) / 3, p);  // order 3
   const Limb w = MulModSlow(PowModSlow(rho, inv3 & (m - 1), p), cube, p);
   const Factor wf = pr.Make(w);
-  threads::ParallelRanges(2 * m, kTableRange, [&](size_t j0, size_t j1) {
+  threads::ParallelRanges(m, kTableRange, [&](size_t j0, size_t j1) {
     Limb x = PowModSlow(w, j0, p);
     for (size_t j = j0; j < j1; ++j) {
       t[j] = pr.Make(x);
@@ -237,7 +243,7 @@ void Dif3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p, size_t j0, 
     const Three y = Butterfly3(f[j], f[j + m], f[j + 2 * m], omega, p);
     f[j] = y.s0;
     f[j + m] = MulShoup(y.s1, tw[j], p);
-    f[j + 2 * m] = MulShoup(y.s2, tw[2 * j], p);
+    f[j + 2 * m] = MulShoup(MulShoup(y.s2, tw[j], p), tw[j], p);
   }
 }
 
@@ -246,7 +252,7 @@ void Dit3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p, size_t j0, 
   const Limb p2 = 2 * p;
   for (size_t j = j0; j < j1; ++j) {
     const Three y = Butterfly3(ReduceOnce(f[j], p2), MulShoup(f[j + m], tw[j], p),
-                               MulShoup(f[j + 2 * m], tw[2 * j], p), omega, p);
+                               MulShoup(MulShoup(f[j + 2 * m], tw[j], p), tw[j], p), omega, p);
     f[j] = y.s0;
     f[j + m] = y.s1;
     f[j + 2 * m] = y.s2;
@@ -254,6 +260,29 @@ void Dit3(Limb* f, size_t m, const Factor* tw, Factor omega, Limb p, size_t j0, 
 }
 
 }  // namespace
+
+namespace {
+constexpr size_t kHuge = size_t{2} << 20;
+}  // namespace
+
+// Through the ordinary operator new, so that whatever stands in for it sees these blocks too;
+// long ones aligned here, with the start of the block kept just below the part handed out.
+void* AllocatePages(size_t bytes) {
+  if (bytes < kHuge) return ::operator new(std::max<size_t>(bytes, 1));
+  char* const raw = static_cast<char*>(::operator new(bytes + kHuge));
+  // Above raw by at least the 16 bytes operator new aligns to, so the pointer fits below.
+  char* const at = raw + (kHuge - reinterpret_cast<uintptr_t>(raw) % kHuge);
+  reinterpret_cast<char**>(at)[-1] = raw;
+#ifdef MADV_HUGEPAGE
+  madvise(at, bytes, MADV_HUGEPAGE);  // only a hint: no matter if refused
+#endif
+  return at;
+}
+
+void FreePages(void* p, size_t bytes) {
+  if (p == nullptr) return;
+  ::operator delete(bytes < kHuge ? p : static_cast<char**>(p)[-1]);
+}
 
 bool UsableLength(size_t n) {
   if (n == 0) return false;
@@ -276,21 +305,23 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
     }
     roots_ = c.roots.data();
   } else {
-    own_roots_.reset(new Factor[table]);
+    own_roots_ = {static_cast<Factor*>(AllocatePages(table * sizeof(Factor))),
+                  PagesDeleter{table * sizeof(Factor)}};
     BuildRoots(own_roots_.get(), table, pr_);
     roots_ = own_roots_.get();
   }
   if (!three_) return;
-  if (2 * m_ <= kCachedRoots && cache) {
+  if (m_ <= kCachedRoots && cache) {
     if (c.twiddle_m != m_) {
-      c.twiddle.resize(2 * m_);
+      c.twiddle.resize(m_);
       c.omega = BuildTwiddles(c.twiddle.data(), m_, pr_);
       c.twiddle_m = m_;
     }
     twiddle_ = c.twiddle.data();
     omega_ = c.omega;
   } else {
-    own_twiddle_.reset(new Factor[2 * m_]);
+    own_twiddle_ = {static_cast<Factor*>(AllocatePages(m_ * sizeof(Factor))),
+                    PagesDeleter{m_ * sizeof(Factor)}};
     omega_ = BuildTwiddles(own_twiddle_.get(), m_, pr_);
     twiddle_ = own_twiddle_.get();
   }

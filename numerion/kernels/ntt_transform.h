@@ -96,6 +96,18 @@ inline constexpr Prime kPrimes[3] = {
     {0x3fffc00000000001ULL, 7, 2},
 };
 
+// Memory for the transforms' buffers and tables, released with FreePages and the same size.
+// Long blocks go on huge pages where the system offers them: every pass strides across the
+// whole block, and small pages cost a fault each on first touch and many translation misses
+// after.
+void* AllocatePages(size_t bytes);
+void FreePages(void* p, size_t bytes);
+
+struct PagesDeleter {
+  size_t bytes = 0;
+  void operator()(void* p) const { FreePages(p, bytes); }
+};
+
 // Whether n is a length the transforms take: 2^k or 3 * 2^k, k <= kMaxLog.
 bool UsableLength(size_t n);
 
@@ -131,9 +143,9 @@ class Transform {
   size_t m_;  // the power-of-two part
   bool three_;
   const Factor* roots_ = nullptr;    // powers of the roots of order 2, 4, ... m
-  const Factor* twiddle_ = nullptr;  // for three: powers 0 .. 2m - 1 of the root of order n
+  const Factor* twiddle_ = nullptr;  // for three: powers 0 .. m - 1 of the root of order n
   Factor omega_{};                   // for three: the root of order n to the power m
-  std::unique_ptr<Factor[]> own_roots_, own_twiddle_;
+  std::unique_ptr<Factor[], PagesDeleter> own_roots_, own_twiddle_;
 };
 
 }  // namespace bigarith::kernels::mul_detail::ntt

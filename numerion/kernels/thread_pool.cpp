@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
@@ -96,21 +97,19 @@ thread_local bool t_worker = false;
 struct Job;
 thread_local Job* t_job = nullptr;  // the job whose piece this thread runs, if any
 
-// A call of ParallelFor: its pieces are claimed one at a time by whoever takes part.
+// A call of ParallelFor: its pieces are claimed one at a time by whoever takes part, with no
+// lock: a thread holding an unfinished piece keeps the job alive, and may claim the next one
+// before it counts its own as finished.
 struct Job {
-  const std::function<void(size_t)>* f;
-  size_t n;
-  Job* parent;  // the job one of whose pieces made this one
+  const std::function<void(size_t)>* f = nullptr;
+  size_t n = 0;
+  Job* parent = nullptr;  // the job one of whose pieces made this one
+  uint64_t order = 0;     // later jobs first: nested ones come after those they serve
   std::atomic<size_t> next{0};
+  std::atomic<size_t> finished{0};
   std::atomic<bool> failed{false};  // then the pieces left are skipped
-  size_t finished = 0;              // under the pool's lock, as are the rest
-  int helpers = 0;
-  bool waiting = false;  // its caller waits for it
-  std::exception_ptr error;
-  std::condition_variable wake;  // for its caller: done, or a job under it to help with
+  std::exception_ptr error;         // the first one's, written before its piece is counted
 
-  bool Open() const { return next.load(std::memory_order_relaxed) < n; }
-  bool Done() const { return finished == n && helpers == 0; }
   bool Under(const Job* j) const {
     for (const Job* x = this; x != nullptr; x = x->parent) {
       if (x == j) return true;
@@ -118,28 +117,34 @@ struct Job {
     return false;
   }
 
-  // Runs pieces until none is left unclaimed; returns how many were claimed here.
-  size_t Work(std::mutex& mutex) {
+  // Runs piece i, claimed here, and the next ones until none is left. The job may be gone as
+  // soon as the last of them is counted.
+  void RunFrom(size_t i) {
     Job* const outer = t_job;
     t_job = this;
-    size_t ran = 0;
-    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n; ++ran) {
-      if (failed.load(std::memory_order_relaxed)) continue;
-      try {
-        (*f)(i);
-      } catch (...) {
-        std::lock_guard lock(mutex);
-        if (!error) error = std::current_exception();
-        failed = true;
+    const size_t count = n;
+    while (true) {
+      if (!failed.load(std::memory_order_relaxed)) {
+        try {
+          (*f)(i);
+        } catch (...) {
+          if (!failed.exchange(true)) error = std::current_exception();
+        }
       }
+      const size_t k = next.fetch_add(1, std::memory_order_relaxed);
+      finished.fetch_add(1, std::memory_order_release);
+      if (k >= count) break;
+      i = k;
     }
     t_job = outer;
-    return ran;
   }
 };
 
-// About 20 microseconds of waiting for work before a worker sleeps.
-constexpr int kSpins = 4000;
+// How long an idle worker looks for work before it sleeps, and how long a caller waiting for the
+// pieces others run spins before it yields. Jobs come in quick succession during a long
+// product, and waking a sleeping thread takes longer than many a piece.
+constexpr auto kSpinFor = std::chrono::microseconds(500);
+constexpr auto kWaitSpinFor = std::chrono::microseconds(20);
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -149,129 +154,202 @@ inline void Pause() {
 #endif
 }
 
-// The workers take any job with pieces left, the latest first (nested jobs come after the ones
-// they serve). A caller waiting for its job helps only with the jobs under it: a thread never
-// runs unrelated work in the middle of its own, which may hold caches of that thread.
+// The jobs under way sit in slots, which the workers scan without a lock, taking the latest job
+// first (nested jobs come after the ones they serve). A slot's users count the threads looking
+// at its job before they claim a piece; a caller frees its slot and waits for them to leave
+// before its job ends. With more jobs under way than slots, the rest run inline on their
+// callers. A caller waiting for its job helps only with the jobs under it: a thread never runs
+// unrelated work in the middle of its own, which may hold caches of that thread.
+constexpr size_t kSlots = 64;
+
 class Pool {
  public:
   // Starts workers until there are enough for count threads in all.
   void Grow(size_t count) {
-    std::lock_guard lock(mutex_);
-    while (workers_ + 1 < count) {
+    if (workers_.load(std::memory_order_acquire) + 1 >= count) return;
+    std::lock_guard lock(grow_mutex_);
+    while (workers_.load(std::memory_order_relaxed) + 1 < count) {
       std::thread(&Pool::Serve, this).detach();
-      ++workers_;
+      workers_.fetch_add(1, std::memory_order_release);
     }
   }
 
   void Run(Job& job) {
-    std::unique_lock lock(mutex_);
-    jobs_.push_back(&job);
-    for (Job* a = job.parent; a != nullptr; a = a->parent) {
-      if (a->waiting) a->wake.notify_one();
+    // The first piece is the caller's before any worker sees the job: callers put there the
+    // work that should stay with their own caches.
+    const size_t first = job.next.fetch_add(1, std::memory_order_relaxed);
+    Slot* slot = Publish(job);
+    if (slot == nullptr) {
+      job.RunFrom(first);
+      return;
     }
-    pushed_.fetch_add(1, std::memory_order_release);
-    for (size_t i = 0; i + 1 < job.n && i < sleeping_; ++i) wake_.notify_one();
-    lock.unlock();
-    size_t ran = job.Work(mutex_);
-    lock.lock();
-    job.finished += ran;
-    std::erase(jobs_, &job);
-    job.waiting = true;
-    while (true) {
-      Job* under = nullptr;
-      job.wake.wait(lock, [&] { return job.Done() || (under = Below(job)) != nullptr; });
-      if (under == nullptr) break;
-      ++under->helpers;
-      lock.unlock();
-      ran = under->Work(mutex_);
-      lock.lock();
-      Finish(*under, ran);
+    // No more sleepers woken than the job has pieces for others: a short job on a busy machine
+    // does not pay for waking every core.
+    if (const int sleeping = sleeping_.load(); sleeping > 0) {
+      std::lock_guard lock(sleep_mutex_);
+      if (job.n - 1 >= static_cast<size_t>(sleeping)) {
+        sleep_.notify_all();
+      } else {
+        for (size_t i = 1; i < job.n; ++i) sleep_.notify_one();
+      }
     }
+    job.RunFrom(first);
+    Close(*slot, job.order);
+    slot->job.store(nullptr);
+    // Pieces still running elsewhere: help with the jobs they made meanwhile.
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; job.finished.load(std::memory_order_acquire) != job.n; ++round) {
+      if (TryWork(&job)) continue;
+      if (round >= 64 && std::chrono::steady_clock::now() - start > kWaitSpinFor) {
+        std::this_thread::yield();
+      } else {
+        Pause();
+      }
+    }
+    while (slot->users.load() != 0) Pause();
   }
 
-  std::mutex& mutex() { return mutex_; }
-
-  // In a child of fork, whose only thread is the one that forked (holding the lock).
+  // In a child of fork, whose only thread is the one that forked.
   void Reset() {
-    new (&mutex_) std::mutex;
-    new (&wake_) std::condition_variable;
-    jobs_.clear();
-    workers_ = busy_ = sleeping_ = 0;
+    new (&grow_mutex_) std::mutex;
+    new (&sleep_mutex_) std::mutex;
+    new (&sleep_) std::condition_variable;
+    for (Slot& s : slots_) {
+      s.job.store(nullptr);
+      s.order.store(0);
+      s.users.store(0);
+    }
+    used_ = 0;
+    workers_ = 0;
+    busy_ = 0;
+    sleeping_ = 0;
   }
+
+  std::mutex& grow_mutex() { return grow_mutex_; }
 
  private:
-  Job* Pick() {
-    if (busy_ + 1 >= Count()) return nullptr;
-    for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
-      if ((*it)->Open()) return *it;
+  struct Slot {
+    std::atomic<Job*> job{nullptr};
+    std::atomic<uint64_t> order{0};  // the job's while it has pieces to claim, else 0
+    std::atomic<int> users{0};
+  };
+
+  Slot* Publish(Job& job) {
+    job.order = order_.fetch_add(1) + 1;
+    for (size_t i = 0; i < kSlots; ++i) {
+      Slot& s = slots_[i];
+      Job* empty = nullptr;
+      if (s.users.load() == 0 && s.job.compare_exchange_strong(empty, &job)) {
+        s.order.store(job.order);
+        for (size_t used = used_.load(); used <= i && !used_.compare_exchange_weak(used, i + 1);) {
+        }
+        pushed_.fetch_add(1);
+        return &s;
+      }
     }
     return nullptr;
   }
 
-  Job* Below(const Job& job) {
-    for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
-      if ((*it)->Open() && (*it)->Under(&job)) return *it;
+  static void Close(Slot& s, uint64_t order) { s.order.compare_exchange_strong(order, 0); }
+
+  // Claims a piece of the latest open job (of one under `under` when given) and runs it with
+  // those after it; false when there was none. Looking costs only reads of the slots' orders,
+  // so idle workers do not pull at the cache lines busy threads write.
+  bool TryWork(const Job* under) {
+    while (true) {
+      Slot* best = nullptr;
+      uint64_t best_order = 0;
+      const size_t used = used_.load(std::memory_order_relaxed);
+      for (size_t i = 0; i < used; ++i) {
+        const uint64_t o = slots_[i].order.load(std::memory_order_relaxed);
+        if (o > best_order) {
+          if (under != nullptr) {
+            // Whose job it is needs the job itself.
+            Slot& s = slots_[i];
+            s.users.fetch_add(1);
+            const Job* j = s.job.load();
+            const bool mine = j != nullptr && j->order == o && j->Under(under);
+            s.users.fetch_sub(1);
+            if (!mine) continue;
+          }
+          best = &slots_[i];
+          best_order = o;
+        }
+      }
+      if (best == nullptr) return false;
+      best->users.fetch_add(1);
+      Job* j = best->job.load();
+      if (j == nullptr || j->order != best_order) {
+        best->users.fetch_sub(1);
+        continue;  // gone meanwhile, or another job took the slot
+      }
+      const size_t i = j->next.fetch_add(1, std::memory_order_relaxed), n = j->n;
+      if (i + 1 >= n) Close(*best, best_order);  // none left: no one need look again
+      best->users.fetch_sub(1);  // an unfinished piece keeps the job alive from here
+      if (i >= n) continue;
+      j->RunFrom(i);
+      return true;
     }
-    return nullptr;
   }
 
-  void Finish(Job& job, size_t ran) {
-    --job.helpers;
-    job.finished += ran;
-    if (job.Done() && job.waiting) job.wake.notify_one();
+  // One more worker may run while fewer than Count() - 1 do (the count may have gone down).
+  bool TryWorkAsWorker() {
+    if (busy_.fetch_add(1) + 1 >= Count()) {
+      busy_.fetch_sub(1);
+      return false;
+    }
+    const bool ran = TryWork(nullptr);
+    busy_.fetch_sub(1);
+    return ran;
   }
 
   void Serve() {
     t_worker = true;
-    std::unique_lock lock(mutex_);
     while (true) {
-      Job* job = Pick();
-      if (job == nullptr) {
-        // Jobs come in quick succession during a long product: a short wait for the next one
-        // without sleeping saves waking up, which takes longer than many a piece.
-        const uint64_t seen = pushed_.load(std::memory_order_acquire);
-        lock.unlock();
-        for (int spin = 0; spin < kSpins && pushed_.load(std::memory_order_acquire) == seen;
-             ++spin) {
-          Pause();
+      auto start = std::chrono::steady_clock::now();
+      for (int round = 1;; ++round) {
+        const uint64_t seen = pushed_.load();
+        if (TryWorkAsWorker()) {
+          start = std::chrono::steady_clock::now();
+          continue;
         }
-        lock.lock();
-        job = Pick();
+        if (round % 16 == 0 && std::chrono::steady_clock::now() - start > kSpinFor) {
+          std::unique_lock lock(sleep_mutex_);
+          sleeping_.fetch_add(1);
+          // A job published since `seen` was read is not missed: its caller notifies under
+          // the lock once it sees a sleeper.
+          sleep_.wait(lock, [&] { return pushed_.load() != seen; });
+          sleeping_.fetch_sub(1);
+          start = std::chrono::steady_clock::now();
+        } else {
+          // Yielding, so a busy machine's other threads (ours among them) run rather than this.
+          std::this_thread::yield();
+        }
       }
-      if (job == nullptr) {
-        ++sleeping_;
-        wake_.wait(lock, [&] { return (job = Pick()) != nullptr; });
-        --sleeping_;
-      }
-      ++job->helpers;
-      ++busy_;
-      lock.unlock();
-      const size_t ran = job->Work(mutex_);
-      lock.lock();
-      --busy_;
-      Finish(*job, ran);
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;  // for the workers
-  std::vector<Job*> jobs_;
-  size_t workers_ = 0;
-  size_t busy_ = 0;
-  size_t sleeping_ = 0;
-  std::atomic<uint64_t> pushed_{0};  // jobs so far
+  Slot slots_[kSlots];
+  std::atomic<size_t> used_{0};  // slots ever taken, from the first
+  std::atomic<uint64_t> order_{0};
+  std::atomic<uint64_t> pushed_{0};  // jobs published so far
+  std::atomic<size_t> workers_{0};
+  std::atomic<size_t> busy_{0};
+  std::atomic<int> sleeping_{0};
+  std::mutex grow_mutex_;
+  std::mutex sleep_mutex_;
+  std::condition_variable sleep_;
 };
 
 // Never destroyed: detached workers wait on it to the end of the process. A child of fork has
-// none of the workers, and the lock may have been held by one of them: the child's pool starts
-// afresh.
+// none of the workers: the child's pool starts afresh.
 Pool* g_pool = nullptr;
 
 void LockForFork() {
-  if (g_pool != nullptr) g_pool->mutex().lock();
+  if (g_pool != nullptr) g_pool->grow_mutex().lock();
 }
 void UnlockAfterFork() {
-  if (g_pool != nullptr) g_pool->mutex().unlock();
+  if (g_pool != nullptr) g_pool->grow_mutex().unlock();
 }
 void ResetInChild() {
   if (g_pool != nullptr) g_pool->Reset();

@@ -29,15 +29,15 @@ std::optional<size_t> QuotaFromCpuMax(std::string_view cpu_max);
 std::optional<size_t> QuotaFromCfs(std::string_view quota_us, std::string_view period_us);
 
 // Calls f(0) .. f(n - 1), on as many threads as are free, and returns when all have returned.
-// The caller runs some of them itself. An exception from one of them is passed on once those
-// under way have finished (the first one caught, if several throw); the rest are skipped.
+// The caller runs f(0) itself, and maybe others. An exception from one of them is passed on once
+// those under way have finished (the first one caught, if several throw); the rest are skipped.
 void ParallelFor(size_t n, const std::function<void(size_t)>& f);
 
 // Cuts 0 .. n into ranges of at least grain (fewer when few threads run) and calls f(begin, end)
 // on each, as ParallelFor does.
 void ParallelRanges(size_t n, size_t grain, const std::function<void(size_t, size_t)>& f);
 
-// Runs a and b, maybe at the same time.
+// Runs a (on the calling thread) and b, maybe at the same time.
 void Both(const std::function<void()>& a, const std::function<void()>& b);
 
 // Whether this thread is one of the pool's workers (they keep no large caches of their own).

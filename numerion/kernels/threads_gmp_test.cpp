@@ -71,6 +71,57 @@ TEST(ThreadPool, EveryPieceOnceAtEveryCountNestedToo) {
   }
 }
 
+// The first piece stays with the caller, whose caches it may use, even with workers idle and
+// looking for work; nested calls too.
+TEST(ThreadPool, TheFirstPieceRunsOnTheCaller) {
+  for (size_t count : kCounts) {
+    const Threads t(count);
+    for (int round = 0; round < 200; ++round) {
+      std::atomic<int> elsewhere{0};
+      const std::thread::id caller = std::this_thread::get_id();
+      threads::ParallelFor(4, [&](size_t i) {
+        if (i == 0 && std::this_thread::get_id() != caller) elsewhere.fetch_add(1);
+        const std::thread::id outer = std::this_thread::get_id();
+        threads::Both(
+            [&] {
+              if (std::this_thread::get_id() != outer) elsewhere.fetch_add(1);
+            },
+            [] {});
+      });
+      ASSERT_EQ(elsewhere.load(), 0) << count << ", round " << round;
+    }
+  }
+}
+
+// A tree of nested calls, with more jobs under way at once than the pool tracks (the rest run
+// on their callers): every leaf once, and a throw deep inside comes back out.
+void Tree(int depth, size_t at, std::vector<std::atomic<int>>& leaves) {
+  if (depth == 0) {
+    leaves[at].fetch_add(1);
+    return;
+  }
+  threads::ParallelFor(3, [&](size_t i) { Tree(depth - 1, 3 * at + i, leaves); });
+}
+
+TEST(ThreadPool, DeepTreesOfNestedCalls) {
+  for (size_t count : kCounts) {
+    const Threads t(count);
+    std::vector<std::atomic<int>> leaves(729);
+    Tree(6, 0, leaves);
+    for (const auto& l : leaves) ASSERT_EQ(l.load(), 1) << count;
+    EXPECT_THROW(threads::ParallelFor(3,
+                                      [&](size_t i) {
+                                        Tree(5, i, leaves);
+                                        if (i == 2) {
+                                          threads::ParallelFor(2, [](size_t j) {
+                                            if (j == 1) throw std::runtime_error("deep");
+                                          });
+                                        }
+                                      }),
+                 std::runtime_error);
+  }
+}
+
 TEST(ThreadPool, AnExceptionComesBackOnceThePiecesUnderWayFinished) {
   for (size_t count : kCounts) {
     const Threads t(count);
@@ -177,6 +228,41 @@ TEST(ThreadedProducts, AroundTheThreshold) {
     const Limbs a = Random(total / 2, rng);
     ExpectProducts(a, a, "square");
   }
+}
+
+// Transforms long enough that the three primes run one after another, each on all threads, and
+// share their work space: balanced and not, a square, and a long factor in chunks (whose work
+// space stays for the next prime while its terms go elsewhere).
+TEST(ThreadedProducts, PrimesOneAfterAnother) {
+  std::mt19937_64 rng(36);
+  struct Case {
+    size_t na, nb;
+    bool chunks;
+  };
+  for (const Case c : {Case{800'000, 800'000, false}, Case{2'400'000, 600'000, true}}) {
+    if (kSanitized && c.chunks) continue;  // minutes there
+    const d::NttShape shape = d::NttProductShape(c.na, c.nb, false);
+    ASSERT_GT(shape.points, size_t{1} << 20) << c.na;
+    const size_t pieces = ((c.na + c.nb) * 64 + static_cast<size_t>(shape.bits) - 1) /
+                          static_cast<size_t>(shape.bits);
+    ASSERT_EQ(pieces > shape.points, c.chunks) << c.na;
+    const Limbs a = Random(c.na, rng), b = Random(c.nb, rng);
+    Limbs want(c.na + c.nb);
+    mpn_mul(M(want), M(a), static_cast<mp_size_t>(c.na), M(b), static_cast<mp_size_t>(c.nb));
+    for (size_t count : {size_t{1}, size_t{7}}) {
+      const Threads t(count);
+      Limbs r(want.size());
+      d::MulNtt(r, a, b);
+      ASSERT_EQ(r, want) << c.na << " x " << c.nb << ", " << count;
+    }
+  }
+  const Limbs a = Random(800'000, rng);
+  Limbs want(2 * a.size());
+  mpn_sqr(M(want), M(a), static_cast<mp_size_t>(a.size()));
+  const Threads t(7);
+  Limbs r(want.size());
+  d::SqrNtt(r, a);
+  EXPECT_EQ(r, want);
 }
 
 TEST(ThreadedProducts, WrapAroundAroundTheThreshold) {

@@ -99,7 +99,7 @@ inline constexpr size_t kRedcRowsThreshold = 16;
 // --- Threads (thread_pool.cpp): sizes from which the kernels hand work to the pool's threads
 // when it has more than one (bench/speed_table and its --curve on a 15-core machine).
 // Transform products (and wrap-around products) of at least this many limbs in all.
-inline constexpr size_t kNttThreadedLimbs = size_t{1} << 15;
+inline constexpr size_t kNttThreadedLimbs = size_t{1} << 12;
 
 // Decimal output and input: halves of at least this many limbs are converted side by side.
 inline constexpr size_t kRadixThreadedLimbs = size_t{1} << 13;
