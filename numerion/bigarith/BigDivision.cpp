@@ -10,16 +10,8 @@
 #include "numerion/kernels/stop.h"
 
 using bigarith::Limb;
+using bigarith::SetSmall;
 namespace kernels = bigarith::kernels;
-
-namespace {
-
-void SetSmall(BigNum& num, uint8_t value) {
-  BigAlloc(num, 1);
-  num.Digits[0] = value;
-}
-
-}  // namespace
 
 int32_t BigDivMod(BigNum& A, BigNum& B, BigNum& Q, BigNum& R) {
   return bigarith::StatusOf([&]() -> int32_t {

@@ -28,6 +28,12 @@ void StoreNormalized(std::span<const Limb> limbs, BigNum& num);
 // Bytes of the normalized form of the value of limbs (1 for zero).
 size_t NormalizedByteCount(std::span<const Limb> limbs);
 
+// num := value, in one byte.
+inline void SetSmall(BigNum& num, uint8_t value) {
+  BigAlloc(num, 1);
+  num.Digits[0] = value;
+}
+
 // num's bytes below the zero bytes at its top (0 for zero).
 inline size_t UsedBytes(const BigNum& num) {
   size_t n = static_cast<size_t>(num.Size);

@@ -12,14 +12,10 @@
 
 using bigarith::Limb;
 using bigarith::LoadLimbs;
+using bigarith::SetSmall;
 namespace kernels = bigarith::kernels;
 
 namespace {
-
-void SetSmall(BigNum& num, uint8_t value) {
-  BigAlloc(num, 1);
-  num.Digits[0] = value;
-}
 
 // The value of num as limbs without zero limbs at the top (empty for zero).
 std::vector<Limb> ValueLimbs(const BigNum& num) {

@@ -20,17 +20,13 @@
 
 using bigarith::Limb;
 using bigarith::LoadLimbs;
+using bigarith::SetSmall;
 using bigarith::kernels::DLimb;
 namespace kernels = bigarith::kernels;
 
 namespace {
 
 constexpr uint64_t kMaxRecordBits = uint64_t{std::numeric_limits<int32_t>::max()} * 8;
-
-void SetSmall(BigNum& num, uint8_t value) {
-  BigAlloc(num, 1);
-  num.Digits[0] = value;
-}
 
 // An upper bound on log2(a), tight to about 2^-60 relative, for normalized a.
 long double Log2Above(std::span<const Limb> a) {

@@ -88,12 +88,7 @@ void MulChunked(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb
     const size_t len = std::min(step, na - off);
     const std::span<Limb> p = piece.first(len + nb);
     product(p, a.subspan(off, len));
-    // r holds the product so far up to off + nb; its top nb limbs overlap this piece.
-    const std::span<Limb> overlap = r.subspan(off, nb);
-    const Limb carry = AddN(overlap, overlap, p.first(nb));
-    std::copy(p.begin() + static_cast<std::ptrdiff_t>(nb), p.end(), r.begin() + off + nb);
-    [[maybe_unused]] const Limb out = Add1(r.subspan(off + nb, len), carry);
-    assert(out == 0);
+    mul_detail::AddPieceProduct(r, off, p, nb);
   }
 }
 

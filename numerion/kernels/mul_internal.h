@@ -2,13 +2,28 @@
 // of which hands its smaller products back to the size dispatch.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <memory>
 #include <vector>
 
+#include "numerion/kernels/add.h"
 #include "numerion/kernels/limb.h"
 #include "numerion/kernels/mul_basecase.h"
 
 namespace bigarith::kernels::mul_detail {
+
+// r += p placed at off, for products of a long factor taken a piece at a time by one of nb
+// limbs: r holds the product so far up to off + nb, so p's low nb limbs overlap it and the
+// rest is new.
+inline void AddPieceProduct(std::span<Limb> r, size_t off, std::span<const Limb> p, size_t nb) {
+  const size_t len = p.size() - nb;
+  const std::span<Limb> overlap = r.subspan(off, nb);
+  const Limb carry = AddN(overlap, overlap, p.first(nb));
+  std::copy(p.begin() + static_cast<std::ptrdiff_t>(nb), p.end(), r.begin() + off + nb);
+  [[maybe_unused]] const Limb out = Add1(r.subspan(off + nb, len), carry);
+  assert(out == 0);
+}
 
 // Stack-like work space for one top-level product: nested calls take slices and give them back
 // in reverse order. Slices never move; a request beyond the first block gets a block of its own.

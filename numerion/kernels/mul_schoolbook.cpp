@@ -132,12 +132,7 @@ void MulInFixedPieces(std::span<Limb> r, std::span<const Limb> a, std::span<cons
     } else {
       MulSchoolbook(p, b, a.subspan(off, len));
     }
-    // r holds the product so far up to off + nb; its top nb limbs overlap this piece.
-    const std::span<Limb> overlap = r.subspan(off, nb);
-    const Limb carry = AddN(overlap, overlap, p.first(nb));
-    std::copy(p.begin() + static_cast<std::ptrdiff_t>(nb), p.end(), r.begin() + off + nb);
-    [[maybe_unused]] const Limb out = Add1(r.subspan(off + nb, len), carry);
-    assert(out == 0);
+    AddPieceProduct(r, off, p, nb);
   }
 }
 

@@ -20,11 +20,9 @@ namespace {
 
 using Limbs = std::vector<Limb>;
 
-// 10^(19 2^k) for k = 0, 1, ..., each normalized; kept per thread, since the calculator
-// converts numbers of similar sizes again and again.
-const Limbs& PowerOfTen(size_t k) {
-  thread_local std::vector<Limbs> powers;
-  if (powers.empty()) powers.push_back({kDecimalChunk});
+// powers[k] = base^(2^k), squared up to k as needed and kept.
+const Limbs& RepeatedSquares(std::vector<Limbs>& powers, Limb base, size_t k) {
+  if (powers.empty()) powers.push_back({base});
   while (powers.size() <= k) {
     const Limbs& last = powers.back();
     Limbs sq(2 * last.size());
@@ -35,19 +33,18 @@ const Limbs& PowerOfTen(size_t k) {
   return powers[k];
 }
 
+// 10^(19 2^k) for k = 0, 1, ..., each normalized; kept per thread, since the calculator
+// converts numbers of similar sizes again and again.
+const Limbs& PowerOfTen(size_t k) {
+  thread_local std::vector<Limbs> powers;
+  return RepeatedSquares(powers, kDecimalChunk, k);
+}
+
 // 5^(19 2^k) for k = 0, 1, ...: reading multiplies by the odd part of the power of ten and
 // shifts for the rest, a product with an operand about 0.7 times as long.
 const Limbs& PowerOfFive(size_t k) {
   thread_local std::vector<Limbs> powers;
-  if (powers.empty()) powers.push_back({19'073'486'328'125ULL});  // 5^19
-  while (powers.size() <= k) {
-    const Limbs& last = powers.back();
-    Limbs sq(2 * last.size());
-    Sqr(sq, last);
-    sq.resize(NormLength(sq));
-    powers.push_back(std::move(sq));
-  }
-  return powers[k];
+  return RepeatedSquares(powers, 19'073'486'328'125ULL, k);  // 5^19
 }
 
 // A long power of ten shifted so its top bit is set, with reciprocals: printing divides many
