@@ -227,12 +227,12 @@ bool PrimeTest::StrongLucas() {
   };
   const Vec q_mont = MontOf(q);
 
-  // z = x + y sqrt D as (x, c = D y) in Montgomery form; m odd.
-  Vec x(k), c(k), t(k), w(k);
+  // z = x + y sqrt D as (x, c = D y) in Montgomery form, and whether m is odd.
+  Vec x(k), c(k), t(k);
   bool odd = true;
   // Each new coordinate is one pass of small multiples over k + 1 limbs, reduced once; the
   // biases (multiples of n) keep the sums from going negative.
-  const int64_t m = 1 + d;
+  const int64_t one_plus_d = 1 + d;
   Vec u(k + 1);
   auto biased = [&](int64_t constant, Limb multiple) {
     Vec bias(k + 1, 0);
@@ -243,7 +243,7 @@ bool PrimeTest::StrongLucas() {
     AddN(bias, bias, nm);
     return bias;
   };
-  const Limb m_bias = m > 0 ? static_cast<Limb>(m) : 0;
+  const Limb m_bias = one_plus_d > 0 ? static_cast<Limb>(one_plus_d) : 0;
   const Vec square_bias[2] = {biased(d, m_bias), biased(d * q, m_bias)};
   const Vec alpha_bias = biased(0, d < 0 ? d_magnitude : 0);
   // u := bias + v (k + 1 limbs), then u += or -= f a for f > 0.
@@ -264,7 +264,7 @@ bool PrimeTest::StrongLucas() {
     mont_.Sqr(x, x, scratch_);
     mont_.Sqr(t, t, scratch_);
     start(square_bias[odd ? 1 : 0], t);
-    accumulate(x, -m);
+    accumulate(x, -one_plus_d);
     small.Reduce(c, u);
     AddMod(x, x, x);
     SubMod(x, x, odd ? std::span<const Limb>(q_mont) : one_);
