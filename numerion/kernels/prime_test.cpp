@@ -78,7 +78,9 @@ TEST(PrimeTest, StrongLucasAgainstTheQuotientRing) {
   // where it leaves its own chain for the squares, and the other D.
   std::mt19937_64 rng(17);
   int with_unit_q = 0, with_unit_q_long = 0, with_other_q = 0;
-  for (size_t limbs : {1, 2, 3, 8, 9, 16, 17, 32, 33}) {
+  const size_t sizes[] = {
+      1, 2, 3, 8, 9, 16, 17, k::kLucasSquaresThreshold - 1, k::kLucasSquaresThreshold, 32, 33};
+  for (size_t limbs : sizes) {
     for (int i = 0; i < (limbs < 16 ? 4 : 2); ++i) {
       Mpz p, c;
       for (size_t b = 0; b < 64 * limbs - 1; ++b) {
