@@ -1,6 +1,7 @@
 // Addition, subtraction and absolute difference of records, straight on their digit bytes: one
 // pass, no limb copies. Operands of up to two limbs go through registers inline: there the calls
-// and the loop set-up would cost more than the arithmetic.
+// and the loop set-up would cost more than the arithmetic. Up to a 64-byte block, where the
+// processor has 512-bit registers, they are whole in one of those.
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -71,6 +72,21 @@ inline void StorePairValue(DLimb d, BigNum& r) {
                                               BigNum& r) {
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
   std::vector<uint8_t>& out = r.Digits;
+  if (n - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
+    // In registers: r sized first (an operand keeps its value), the carry's byte appended.
+    if (out.size() != n) {
+      if (out.size() < n) {
+        out.resize(n);
+      } else {
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
+      }
+    }
+    const Limb carry =
+        kernels::AddShortBytes(out.data(), longer.Digits.data(), n, shorter.Digits.data(), m);
+    if (carry != 0) out.push_back(1);
+    r.Size = static_cast<int32_t>(n + carry);
+    return kStatusSuccess;
+  }
   bool in_place = &r == &longer;
   if (&r == &shorter) {
     out.resize(n);  // its value stays in its first m bytes
@@ -100,19 +116,30 @@ int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
   } else if (!in_place) {
     in_place = SizeForResult(out, a.Digits, na, na);
   }
-  [[maybe_unused]] const Limb borrow = kernels::SubBytes(
-      out.data(), in_place ? out.data() : a.Digits.data(), na, b.Digits.data(), nb);
-  assert(borrow == 0);
-  // Normalized: the zero bytes at the top go, a limb of them at a time where they run long.
-  constexpr size_t kB = kernels::kLimbBytes;
-  size_t size = na;
-  while (size > kB && kernels::LoadLimb(out.data() + size - kB) == 0) size -= kB;
-  while (size > 1 && out[size - 1] == 0) --size;
-  if (size == 0) {
-    out.assign(1, 0);  // the difference of two never-assigned records
-    size = 1;
-  }
+  // Normalized: one zero byte for the difference of two never-assigned records.
+  const size_t size = kernels::SubBytesTop(out.data(), in_place ? out.data() : a.Digits.data(), na,
+                                           b.Digits.data(), nb);
   if (size != na) out.resize(size);
+  r.Size = static_cast<int32_t>(size);
+  return kStatusSuccess;
+}
+
+// a - b for 1 <= a.Size <= kShortBlockBytes and b.Size <= a.Size, in registers: the borrow
+// is the comparison, so r is left alone when there is one.
+int32_t SubShort(const BigNum& a, const BigNum& b, BigNum& r) {
+  const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
+  std::vector<uint8_t>& out = r.Digits;
+  int64_t size =
+      kernels::SubShortBytes(out.data(), out.size(), a.Digits.data(), na, b.Digits.data(), nb);
+  if (size < 0) return kStatusLargerSubtrahend;
+  const auto bytes = static_cast<size_t>(size);
+  if (bytes > out.size()) {
+    // Too little room: grown (an operand keeps its value) and written again.
+    out.resize(bytes);
+    size = kernels::SubShortBytes(out.data(), bytes, a.Digits.data(), na, b.Digits.data(), nb);
+  } else if (bytes < out.size()) {
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+  }
   r.Size = static_cast<int32_t>(size);
   return kStatusSuccess;
 }
@@ -120,6 +147,9 @@ int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
 // BigSub but for operands of one size up to two limbs.
 [[gnu::noinline]] int32_t SubOther(BigNum& a, BigNum& b, BigNum& r) {
   if (a.Size == b.Size) {
+    if (static_cast<size_t>(a.Size) - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
+      return SubShort(a, b, r);
+    }
     // Equal sizes: compared as they are, nothing trimmed.
     if (kernels::CompareBytes(a.Digits.data(), b.Digits.data(), static_cast<size_t>(a.Size)) < 0) {
       return kStatusLargerSubtrahend;
@@ -137,6 +167,7 @@ int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
     StorePairValue(x - y, r);
     return kStatusSuccess;
   }
+  if (na - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) return SubShort(a, b, r);
   return SubLong(a, b, r);
 }
 
