@@ -126,7 +126,7 @@ int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
 
 // a - b for 1 <= a.Size <= kShortBlockBytes and b.Size <= a.Size, in registers: the borrow
 // is the comparison, so r is left alone when there is one.
-int32_t SubShort(const BigNum& a, const BigNum& b, BigNum& r) {
+[[gnu::noinline]] int32_t SubShort(const BigNum& a, const BigNum& b, BigNum& r) {
   const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
   std::vector<uint8_t>& out = r.Digits;
   int64_t size =
@@ -144,12 +144,9 @@ int32_t SubShort(const BigNum& a, const BigNum& b, BigNum& r) {
   return kStatusSuccess;
 }
 
-// BigSub but for operands of one size up to two limbs.
+// BigSub but for operands of one size up to two limbs or one block.
 [[gnu::noinline]] int32_t SubOther(BigNum& a, BigNum& b, BigNum& r) {
   if (a.Size == b.Size) {
-    if (static_cast<size_t>(a.Size) - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
-      return SubShort(a, b, r);
-    }
     // Equal sizes: compared as they are, nothing trimmed.
     if (kernels::CompareBytes(a.Digits.data(), b.Digits.data(), static_cast<size_t>(a.Size)) < 0) {
       return kStatusLargerSubtrahend;
@@ -199,7 +196,13 @@ int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
 
 int32_t BigSub(BigNum& a, BigNum& b, BigNum& r) {
   const auto n = static_cast<size_t>(a.Size);
-  if (a.Size != b.Size || n - 1 >= kPairBytes) return SubOther(a, b, r);
+  if (a.Size != b.Size || n - 1 >= kPairBytes) {
+    // Equal sizes of one block straight there: a jump, not SubOther's frame.
+    if (a.Size == b.Size && n - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
+      return SubShort(a, b, r);
+    }
+    return SubOther(a, b, r);
+  }
   // Equal sizes: compared as they are, nothing trimmed.
   const DLimb x = kernels::LoadShortPair(a.Digits.data(), n);
   const DLimb y = kernels::LoadShortPair(b.Digits.data(), n);

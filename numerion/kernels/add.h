@@ -125,7 +125,8 @@ inline bool HaveShortBlocks() {
 
 // AddBytes for 1 <= na <= kShortBlockBytes, in registers where HaveShortBlocks() (in limbs
 // elsewhere).
-inline Limb AddShortBytes(uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+[[gnu::always_inline]] inline Limb AddShortBytes(uint8_t* r, const uint8_t* a, size_t na,
+                                                 const uint8_t* b, size_t nb) {
   assert(na >= 1 && na <= kShortBlockBytes && nb <= na);
 #if defined(NUMERION_X86_64)
   if (x86_64::HaveVectorCarries()) return x86_64::AddShortVector(r, a, na, b, nb);

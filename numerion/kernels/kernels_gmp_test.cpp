@@ -198,19 +198,23 @@ TEST(Kernels, ByteSumsAndDifferencesInBlocksAndLimbs) {
           k::Limb carry = 0;
           const Bytes want = low(exact.z, na, carry);
           if (!routine.sum) carry = mpz_cmp(za.z, zb.z) < 0 ? 1 : 0;
-          for (int target = 0; target < 3; ++target) {
+          // r apart at every limb offset from a cache line (and at no limb boundary), then a,
+          // then b.
+          for (size_t target : {0, 8, 16, 24, 32, 40, 48, 56, 3, 100, 200}) {
             SCOPED_TRACE(::testing::Message() << routine.name << " " << na << " and " << nb
                                               << " shape " << shape << " into " << target);
-            Bytes sa = a, sb = b, sr(na, 0x77);
+            Bytes sa = a, sb = b, sr(na + 64 + 128, kGuard);
             sa.resize(na + 64, kSpoil);
             sb.resize(std::max(na, nb) + 64, kSpoil);
-            sr.resize(na + 64, kGuard);
-            uint8_t* r = target == 0 ? sr.data() : target == 1 ? sa.data() : sb.data();
+            uint8_t* line = sr.data() + (0 - reinterpret_cast<uintptr_t>(sr.data())) % 64;
+            uint8_t* r = target < 64 ? line + target : target == 100 ? sa.data() : sb.data();
             ASSERT_EQ(routine.routine(r, sa.data(), na, sb.data(), nb), carry);
             EXPECT_EQ(Bytes(r, r + na), want);
-            if (target == 0) {
-              EXPECT_EQ(Bytes(sr.begin() + static_cast<std::ptrdiff_t>(na), sr.end()),
-                        Bytes(64, kGuard));
+            if (target < 64) {
+              // Nothing written outside r's na bytes.
+              const Bytes before(sr.data(), r), after(r + na, sr.data() + sr.size());
+              EXPECT_EQ(before, Bytes(before.size(), kGuard));
+              EXPECT_EQ(after, Bytes(after.size(), kGuard));
             }
           }
         }

@@ -114,7 +114,8 @@ Limb Sub1(std::span<Limb> a, Limb v);
 
 // SubBytes for a >= b with na >= 1, returning the bytes of the difference without its zero bytes
 // at the top (1 when it is zero).
-inline size_t SubBytesTop(uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+[[gnu::always_inline]] inline size_t SubBytesTop(uint8_t* r, const uint8_t* a, size_t na,
+                                                 const uint8_t* b, size_t nb) {
 #if defined(NUMERION_X86_64)
   if (x86_64::HaveVectorCarries()) {
     size_t top;
@@ -152,8 +153,8 @@ inline int64_t SubShortBytesLimbs(uint8_t* r, size_t room, const uint8_t* a, siz
 // a - b for 1 <= na <= 64 and nb <= na, in registers where the processor allows: -1 when a < b,
 // nothing written; otherwise the size s of the normalized difference (1 for zero), whose bytes
 // are written to r when s <= room and not at all otherwise. r may be a or b.
-inline int64_t SubShortBytes(uint8_t* r, size_t room, const uint8_t* a, size_t na, const uint8_t* b,
-                             size_t nb) {
+[[gnu::always_inline]] inline int64_t SubShortBytes(uint8_t* r, size_t room, const uint8_t* a,
+                                                    size_t na, const uint8_t* b, size_t nb) {
 #if defined(NUMERION_X86_64)
   if (x86_64::HaveVectorCarries()) return x86_64::SubShortVector(r, room, a, na, b, nb);
 #endif

@@ -10,14 +10,19 @@
 
 namespace bigarith::x86_64 {
 
+namespace {
+
 bool DetectVectorCarries() {
-  // The explicit init makes the answer right even when a static constructor asks first; the
-  // checks include the system's saving of the 512-bit state.
+  // The checks include the system's saving of the 512-bit state.
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
          __builtin_cpu_supports("bmi2");
 }
+
+}  // namespace
+
+extern const bool kHaveVectorCarries = DetectVectorCarries();
 
 namespace {
 
@@ -48,6 +53,34 @@ VECTOR_CARRIES inline __m512i SubLanes(__m512i x, __m512i y, unsigned& c, __m512
   return _mm512_mask_add_epi64(d, static_cast<__mmask8>(t ^ p), d, ones);
 }
 
+// Bytes before r's next 64-byte boundary when the operands reach a whole block past it and they
+// are whole limbs; else 0. Done first, they make every later store one whole cache line.
+inline size_t HeadBytes(const uint8_t* r, size_t nb) {
+  const size_t head = (0 - reinterpret_cast<uintptr_t>(r)) & 63;
+  return head % 8 == 0 && head + 64 <= nb ? head : 0;
+}
+
+// AddLanes and SubLanes on the low head / 8 lanes only, the others zero and left alone; the
+// carry out is then the bit above those lanes.
+template <bool kSum>
+VECTOR_CARRIES inline void Head(uint8_t* r, const uint8_t* a, const uint8_t* b, size_t head,
+                                unsigned& c, __m512i ones) {
+  const auto lanes = static_cast<unsigned>(head / 8);
+  const auto in = static_cast<__mmask8>((1u << lanes) - 1);
+  const __m512i x = _mm512_maskz_loadu_epi64(in, a), y = _mm512_maskz_loadu_epi64(in, b);
+  const __m512i v = kSum ? _mm512_add_epi64(x, y) : _mm512_sub_epi64(x, y);
+  const unsigned g =
+      kSum ? _mm512_mask_cmplt_epu64_mask(in, v, x) : _mm512_mask_cmplt_epu64_mask(in, x, y);
+  const unsigned p =
+      kSum ? _mm512_mask_cmpeq_epi64_mask(in, v, ones) : _mm512_mask_testn_epi64_mask(in, v, v);
+  const unsigned t = 2 * g + p;
+  c = t >> lanes;
+  const auto into = static_cast<__mmask8>(t ^ p);
+  _mm512_mask_storeu_epi64(
+      r, in,
+      kSum ? _mm512_mask_sub_epi64(v, into, v, ones) : _mm512_mask_add_epi64(v, into, v, ones));
+}
+
 // The bytes of a number whose top block, at base, holds nonzero, stored beneath a nonzero mask.
 VECTOR_CARRIES inline size_t TopOf(size_t base, uint64_t nonzero) {
   return base + 64 - static_cast<size_t>(std::countl_zero(nonzero));
@@ -71,7 +104,8 @@ VECTOR_CARRIES uint64_t AddBytesVector(uint8_t* r, const uint8_t* a, size_t na, 
                                        size_t nb) {
   const __m512i ones = _mm512_set1_epi64(-1), zero = _mm512_setzero_si512();
   unsigned c = 0;
-  size_t i = 0;
+  size_t i = HeadBytes(r, nb);
+  if (i != 0) Head<true>(r, a, b, i, c, ones);
   for (; i + 64 <= nb; i += 64) {
     const __m512i x = _mm512_loadu_si512(a + i), y = _mm512_loadu_si512(b + i);
     _mm512_storeu_si512(r + i, AddLanes(x, y, c, ones));
@@ -98,8 +132,9 @@ VECTOR_CARRIES uint64_t SubBytesVector(uint8_t* r, const uint8_t* a, size_t na, 
                                        size_t nb, size_t* top) {
   const __m512i ones = _mm512_set1_epi64(-1), zero = _mm512_setzero_si512();
   unsigned c = 0;
-  size_t i = 0;
-  // The last block written, for the top without reading the bytes back.
+  size_t i = HeadBytes(r, nb);
+  if (i != 0) Head<false>(r, a, b, i, c, ones);
+  // The last block written, for the top without reading the bytes back (the head is never last).
   __m512i last = zero;
   uint64_t last_mask = 0;
   for (; i + 64 <= nb; i += 64) {
@@ -125,7 +160,7 @@ VECTOR_CARRIES uint64_t SubBytesVector(uint8_t* r, const uint8_t* a, size_t na, 
   if (copied && r != a) std::memcpy(r + i, a + i, na - i);
   if (top != nullptr) {
     const uint64_t nonzero = _mm512_test_epi8_mask(last, last) & last_mask;
-    const size_t base = (i - 1) & ~size_t{63};
+    const size_t base = i - static_cast<size_t>(std::popcount(last_mask));
     *top = !copied && nonzero != 0 ? TopOf(base, nonzero)
                                    : TopInMemory(r, copied ? na : (last_mask != 0 ? base : 0));
   }

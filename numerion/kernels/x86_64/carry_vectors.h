@@ -11,13 +11,14 @@
 
 namespace bigarith::x86_64 {
 
-bool DetectVectorCarries();
+// AVX-512 F, BW, DQ, VL and BMI2, usable by the system: set when the program starts. A plain
+// flag, so the short paths pay only a load and a branch for it (a guarded static would cost them
+// their shrink-wrapped entry); read by a static constructor before it is set, it says no, and
+// the callers' limb twins give the same results.
+extern const bool kHaveVectorCarries;
 
-// AVX-512 F, BW, DQ, VL and BMI2, usable by the system. Asked once; inline, so the short paths
-// pay only a load and a branch for it.
 inline bool HaveVectorCarries() {
-  static const bool have = DetectVectorCarries();
-  return have;
+  return kHaveVectorCarries;
 }
 
 // r := a + b as kernels::AddBytes: a of na bytes, b of nb <= na, r gets na bytes, the carry out
