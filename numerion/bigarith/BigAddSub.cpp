@@ -66,10 +66,9 @@ inline void StorePairValue(DLimb d, BigNum& r) {
   return op(a, b, r);
 }
 
-// The sums of longer operands. Inline: a separate call would spare the short path a few saved
-// registers but cost the longer ones more.
-[[gnu::always_inline]] inline int32_t AddLong(const BigNum& longer, const BigNum& shorter,
-                                              BigNum& r) {
+// The sums of longer operands. Apart, and reached by a jump: the two-limb path then saves no
+// registers, and the longer ones pay a jump.
+[[gnu::noinline]] int32_t AddLong(const BigNum& longer, const BigNum& shorter, BigNum& r) {
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
   std::vector<uint8_t>& out = r.Digits;
   if (n - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
