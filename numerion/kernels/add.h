@@ -39,8 +39,9 @@ Limb AddN(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
 // a += v in place; returns the carry out (0 or 1).
 Limb Add1(std::span<Limb> a, Limb v);
 
-// Whether AddShortBytes and SubShortBytes are there: whole numbers of up to kShortBlockBytes in
-// one 512-bit register. Without them the callers keep to limbs at every length.
+// Whether AddShortBytes and SubShortBytes hold numbers of up to kShortBlockBytes whole in one
+// 512-bit register. Without that they are only the limb routines again, and the callers keep to
+// their own limb paths.
 inline constexpr size_t kShortBlockBytes = 64;
 inline bool HaveShortBlocks() {
 #if defined(NUMERION_X86_64)

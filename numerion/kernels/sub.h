@@ -112,8 +112,8 @@ Limb Sub1(std::span<Limb> a, Limb v);
   return SubBytesLimbs(r, a, na, b, nb);
 }
 
-// SubBytes for a >= b with na >= 1, returning the bytes of the difference without its zero bytes
-// at the top (1 when it is zero).
+// SubBytes for a >= b, returning the bytes of the difference without its zero bytes at the top
+// (1 when it is zero, na = 0 included).
 [[gnu::always_inline]] inline size_t SubBytesTop(uint8_t* r, const uint8_t* a, size_t na,
                                                  const uint8_t* b, size_t nb) {
 #if defined(NUMERION_X86_64)
