@@ -72,7 +72,9 @@ inline void StorePairValue(DLimb d, BigNum& r) {
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
   std::vector<uint8_t>& out = r.Digits;
   if (n - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
-    // In registers: r sized first (an operand keeps its value), the carry's byte appended.
+    // In registers: r sized first (an operand keeps its value) with room for the carry's byte,
+    // so that nothing can fail once the sum is written.
+    if (out.capacity() <= n) out.reserve(n + 1);
     if (out.size() != n) {
       if (out.size() < n) {
         out.resize(n);
