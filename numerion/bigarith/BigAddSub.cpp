@@ -66,28 +66,33 @@ inline void StorePairValue(DLimb d, BigNum& r) {
   return op(a, b, r);
 }
 
+// The sums of 1 to kShortBlockBytes bytes, in registers; apart from AddLong, whose limb paths
+// would cost this one their saved registers.
+[[gnu::noinline]] int32_t AddShort(const BigNum& longer, const BigNum& shorter, BigNum& r) {
+  const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
+  std::vector<uint8_t>& out = r.Digits;
+  // In registers: r sized first (an operand keeps its value) with room for the carry's byte,
+  // so that nothing can fail once the sum is written.
+  if (out.capacity() <= n) out.reserve(n + 1);
+  if (out.size() != n) {
+    if (out.size() < n) {
+      out.resize(n);
+    } else {
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
+    }
+  }
+  const Limb carry =
+      kernels::AddShortBytes(out.data(), longer.Digits.data(), n, shorter.Digits.data(), m);
+  if (carry != 0) out.push_back(1);
+  r.Size = static_cast<int32_t>(n + carry);
+  return kStatusSuccess;
+}
+
 // The sums of longer operands. Apart, and reached by a jump: the two-limb path then saves no
 // registers, and the longer ones pay a jump.
 [[gnu::noinline]] int32_t AddLong(const BigNum& longer, const BigNum& shorter, BigNum& r) {
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
   std::vector<uint8_t>& out = r.Digits;
-  if (n - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
-    // In registers: r sized first (an operand keeps its value) with room for the carry's byte,
-    // so that nothing can fail once the sum is written.
-    if (out.capacity() <= n) out.reserve(n + 1);
-    if (out.size() != n) {
-      if (out.size() < n) {
-        out.resize(n);
-      } else {
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
-      }
-    }
-    const Limb carry =
-        kernels::AddShortBytes(out.data(), longer.Digits.data(), n, shorter.Digits.data(), m);
-    if (carry != 0) out.push_back(1);
-    r.Size = static_cast<int32_t>(n + carry);
-    return kStatusSuccess;
-  }
   bool in_place = &r == &longer;
   if (&r == &shorter) {
     out.resize(n);  // its value stays in its first m bytes
@@ -175,7 +180,12 @@ int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
   const BigNum& longer = a.Size >= b.Size ? a : b;
   const BigNum& shorter = a.Size >= b.Size ? b : a;
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
-  if (n - 1 >= kPairBytes) return AddLong(longer, shorter, r);
+  if (n - 1 >= kPairBytes) {
+    if (n - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
+      return AddShort(longer, shorter, r);
+    }
+    return AddLong(longer, shorter, r);
+  }
   const DLimb x = kernels::LoadShortPair(longer.Digits.data(), n);
   const DLimb y = m == 0 ? 0 : kernels::LoadShortPair(shorter.Digits.data(), m);
   const DLimb s = x + y;

@@ -124,6 +124,9 @@ inline bool HaveShortBlocks() {
   return AddBytesLimbs(r, a, na, b, nb);
 }
 
+// AddBytes out of line: the twin of AddShortBytes, apart so that the callers of that stay light.
+Limb AddShortBytesLimbs(uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb);
+
 // AddBytes for 1 <= na <= kShortBlockBytes, in registers where HaveShortBlocks() (in limbs
 // elsewhere).
 [[gnu::always_inline]] inline Limb AddShortBytes(uint8_t* r, const uint8_t* a, size_t na,
@@ -132,7 +135,7 @@ inline bool HaveShortBlocks() {
 #if defined(NUMERION_X86_64)
   if (x86_64::HaveVectorCarries()) return x86_64::AddShortVector(r, a, na, b, nb);
 #endif
-  return AddBytesLimbs(r, a, na, b, nb);
+  return AddShortBytesLimbs(r, a, na, b, nb);
 }
 
 }  // namespace bigarith::kernels

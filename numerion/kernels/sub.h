@@ -138,17 +138,10 @@ Limb Sub1(std::span<Limb> a, Limb v);
   return std::max<size_t>(size, 1);
 }
 
-// SubShortBytes in limbs, through a block on the stack: the portable twin of the block routine.
-inline int64_t SubShortBytesLimbs(uint8_t* r, size_t room, const uint8_t* a, size_t na,
-                                  const uint8_t* b, size_t nb) {
-  uint8_t d[64];
-  assert(na >= 1 && na <= sizeof d && nb <= na);
-  if (SubBytesLimbs(d, a, na, b, nb) != 0) return -1;
-  size_t size = na;
-  while (size > 1 && d[size - 1] == 0) --size;
-  if (size <= room) std::memcpy(r, d, size);
-  return static_cast<int64_t>(size);
-}
+// SubShortBytes in limbs, through a block on the stack: the portable twin of the block routine,
+// out of line so that the callers stay light.
+int64_t SubShortBytesLimbs(uint8_t* r, size_t room, const uint8_t* a, size_t na, const uint8_t* b,
+                           size_t nb);
 
 // a - b for 1 <= na <= 64 and nb <= na, in registers where the processor allows: -1 when a < b,
 // nothing written; otherwise the size s of the normalized difference (1 for zero), whose bytes
