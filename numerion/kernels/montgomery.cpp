@@ -23,6 +23,7 @@ Montgomery::Montgomery(std::span<const Limb> n, size_t products_from, size_t wra
     minv_ = NegInverseLow(n);
   } else {
     fixed_ = MontMulFixed(k);
+    if (k >= 8) RedcInverse8(minv8_, n.data(), k);
   }
 
   std::vector<Limb> r2_full(2 * k + 1, 0);
@@ -43,7 +44,7 @@ void Montgomery::Reduce(std::span<Limb> r, std::span<Limb> t) const {
   if (!minv_.empty()) {
     RedcProducts(r, t, n_, minv_, wrap_from_);
   } else {
-    Redc(r.data(), t.data(), n_.data(), k, ninv_);
+    Redc(r.data(), t.data(), n_.data(), k, ninv_, minv8_);
   }
 }
 

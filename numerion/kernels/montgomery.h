@@ -44,6 +44,7 @@ class Montgomery {
   std::vector<Limb> r2_;    // R^2 mod n
   std::vector<Limb> one_;   // R mod n
   Limb ninv_;               // -1 / n mod 2^64
+  Limb minv8_[8] = {};      // -1 / n mod 2^512 for the reduction's chunks of eight passes
   std::vector<Limb> minv_;  // -1 / n mod R when the reduction is by products, else empty
   size_t wrap_from_;
   // The fixed-length routine that multiplies and reduces in one for short moduli, or null.

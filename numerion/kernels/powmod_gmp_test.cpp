@@ -138,10 +138,12 @@ TEST(Montgomery, ReductionAgainstPlainReduction) {
         ASSERT_EQ(r, want.Get(k)) << "k=" << k;
         // The two ways of making the passes give the same result.
         if (bigarith::kernels::mul1_detail::HaveMulx()) {
-          Limbs a = tv, b = tv, ra(k), rb(k);
+          Limbs a = tv, b = tv, ra(k), rb(k), minv8(8);
+          if (k >= 8) bigarith::kernels::RedcInverse8(minv8.data(), n.data(), k);
           bigarith::kernels::redc_detail::RedcPortable(ra.data(), a.data(), n.data(), k,
                                                        mont.ninv());
-          bigarith::kernels::redc_detail::RedcMulx(rb.data(), b.data(), n.data(), k, mont.ninv());
+          bigarith::kernels::redc_detail::RedcMulx(rb.data(), b.data(), n.data(), k, mont.ninv(),
+                                                   minv8.data());
           ASSERT_EQ(ra, rb) << "k=" << k;
         }
       }

@@ -22,15 +22,16 @@ DOC = """\
 // t := t + Q n for the Q of m limbs that clears t's low m limbs (m a multiple of 8, n of k limbs,
 // t of k + m), leaving them zero; returns the carry out of t. Where a pass at
 // a time reads and writes every limb of t once per limb of Q, here a chunk of eight limbs of Q
-// goes over t once: its limbs first from t's next eight limbs (a triangle of products in
-// registers, thrown away), then row j adds q n[j] into a window of nine registers for limbs
-// c + j .. c + j + 8, low halves on the overflow flag and high halves on the carry flag. The
-// window's limb c + j is then final but for t's own limb, added from memory on the overflow flag,
-// which carries into the next row; the window moves up a limb. After the last row the window
-// goes back into t, and its carry up through t (into the returned limb at the top).
+// goes over t once: its limbs first as the low half of t's next eight limbs times minv = -1 / n
+// mod 2^512 (rows of products that do not wait on each other, where a limb at a time would chain
+// a product and its sum per limb), then row j adds q n[j] into a window of nine registers for
+// limbs c + j .. c + j + 8, low halves on the overflow flag and high halves on the carry flag.
+// The window's limb c + j is then final but for t's own limb, added from memory on the overflow
+// flag, which carries into the next row; the window moves up a limb. After the last row the
+// window goes back into t, and its carry up through t (into the returned limb at the top).
 //   r8 .. r15, rbx the window   rdx the multiplier   rax, rbp product limbs   rcx the row, from
-//   -k up (then &n[0] in the triangle)   rdi &t[c + k]   rsi &n[k]
-//   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) ninv   96(rsp) k
+//   -k up (then &minv in the chunk's Q, with rbx &t[c])   rdi &t[c + k]   rsi &n[k]
+//   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) &minv   96(rsp) k
 //   104(rsp) the top limb   112(rsp) t + k + m
 """
 
@@ -52,25 +53,24 @@ def routine():
     a("lea (%rsi,%rdx,8), %rsi")
     a("lea (%rdi,%rdx,8), %rdi")
     a("1:")
-    # The chunk's limbs of Q: q_m := w_m ninv, then w += q_m n mod B^8, w = t[c .. c + 8).
+    # The chunk's limbs of Q: Q := w minv mod B^8, w = t[c .. c + 8), row i adding w_i minv.
     a("mov 96(%rsp), %rcx")
     a("neg %rcx")
-    a("lea (%rdi,%rcx,8), %rax")
+    a("lea (%rdi,%rcx,8), %rbx")
+    a("mov 72(%rsp), %rcx")
     for m in range(8):
-        a(f"mov {8 * m}(%rax), {W[m]}")
-    a("lea (%rsi,%rcx,8), %rcx")
+        a(f"xor {W[m]}, {W[m]}")
+    for i in range(8):
+        a(f"mov {8 * i}(%rbx), %rdx")
+        if i > 0:
+            a("test %rax, %rax")  # clears the carry and overflow flags
+        for j in range(8 - i):
+            a(f"mulx {8 * j}(%rcx), %rax, %rbp")
+            a(f"adox %rax, {W[i + j]}")
+            if i + j + 1 <= 7:
+                a(f"adcx %rbp, {W[i + j + 1]}")
     for m in range(8):
-        a(f"mov {W[m]}, %rdx")
-        a("imul 72(%rsp), %rdx")
-        a(f"mov %rdx, {8 * m}(%rsp)")
-        if m == 7:
-            break
-        a("test %rax, %rax")  # clears the carry and overflow flags
-        for l in range(8 - m):
-            a(f"mulx {8 * l}(%rcx), %rax, %rbp")
-            a(f"adox %rax, {W[m + l]}")
-            if m + l + 1 <= 7:
-                a(f"adcx %rbp, {W[m + l + 1]}")
+        a(f"mov {W[m]}, {8 * m}(%rsp)")
     # The rows, the window starting at zero with both flags clear.
     for r in W:
         a(f"xor {r}, {r}")

@@ -7,15 +7,16 @@
 // t := t + Q n for the Q of m limbs that clears t's low m limbs (m a multiple of 8, n of k limbs,
 // t of k + m), leaving them zero; returns the carry out of t. Where a pass at
 // a time reads and writes every limb of t once per limb of Q, here a chunk of eight limbs of Q
-// goes over t once: its limbs first from t's next eight limbs (a triangle of products in
-// registers, thrown away), then row j adds q n[j] into a window of nine registers for limbs
-// c + j .. c + j + 8, low halves on the overflow flag and high halves on the carry flag. The
-// window's limb c + j is then final but for t's own limb, added from memory on the overflow flag,
-// which carries into the next row; the window moves up a limb. After the last row the window
-// goes back into t, and its carry up through t (into the returned limb at the top).
+// goes over t once: its limbs first as the low half of t's next eight limbs times minv = -1 / n
+// mod 2^512 (rows of products that do not wait on each other, where a limb at a time would chain
+// a product and its sum per limb), then row j adds q n[j] into a window of nine registers for
+// limbs c + j .. c + j + 8, low halves on the overflow flag and high halves on the carry flag.
+// The window's limb c + j is then final but for t's own limb, added from memory on the overflow
+// flag, which carries into the next row; the window moves up a limb. After the last row the
+// window goes back into t, and its carry up through t (into the returned limb at the top).
 //   r8 .. r15, rbx the window   rdx the multiplier   rax, rbp product limbs   rcx the row, from
-//   -k up (then &n[0] in the triangle)   rdi &t[c + k]   rsi &n[k]
-//   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) ninv   96(rsp) k
+//   -k up (then &minv in the chunk's Q, with rbx &t[c])   rdi &t[c + k]   rsi &n[k]
+//   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) &minv   96(rsp) k
 //   104(rsp) the top limb   112(rsp) t + k + m
 asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     KIT_MULX_PUSH
@@ -33,20 +34,17 @@ asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     "1:\n\t"
     "mov 96(%rsp), %rcx\n\t"
     "neg %rcx\n\t"
-    "lea (%rdi,%rcx,8), %rax\n\t"
-    "mov 0(%rax), %r8\n\t"
-    "mov 8(%rax), %r9\n\t"
-    "mov 16(%rax), %r10\n\t"
-    "mov 24(%rax), %r11\n\t"
-    "mov 32(%rax), %r12\n\t"
-    "mov 40(%rax), %r13\n\t"
-    "mov 48(%rax), %r14\n\t"
-    "mov 56(%rax), %r15\n\t"
-    "lea (%rsi,%rcx,8), %rcx\n\t"
-    "mov %r8, %rdx\n\t"
-    "imul 72(%rsp), %rdx\n\t"
-    "mov %rdx, 0(%rsp)\n\t"
-    "test %rax, %rax\n\t"
+    "lea (%rdi,%rcx,8), %rbx\n\t"
+    "mov 72(%rsp), %rcx\n\t"
+    "xor %r8, %r8\n\t"
+    "xor %r9, %r9\n\t"
+    "xor %r10, %r10\n\t"
+    "xor %r11, %r11\n\t"
+    "xor %r12, %r12\n\t"
+    "xor %r13, %r13\n\t"
+    "xor %r14, %r14\n\t"
+    "xor %r15, %r15\n\t"
+    "mov 0(%rbx), %rdx\n\t"
     "mulx 0(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r8\n\t"
     "adcx %rbp, %r9\n\t"
@@ -70,9 +68,7 @@ asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     "adcx %rbp, %r15\n\t"
     "mulx 56(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r15\n\t"
-    "mov %r9, %rdx\n\t"
-    "imul 72(%rsp), %rdx\n\t"
-    "mov %rdx, 8(%rsp)\n\t"
+    "mov 8(%rbx), %rdx\n\t"
     "test %rax, %rax\n\t"
     "mulx 0(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r9\n\t"
@@ -94,9 +90,7 @@ asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     "adcx %rbp, %r15\n\t"
     "mulx 48(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r15\n\t"
-    "mov %r10, %rdx\n\t"
-    "imul 72(%rsp), %rdx\n\t"
-    "mov %rdx, 16(%rsp)\n\t"
+    "mov 16(%rbx), %rdx\n\t"
     "test %rax, %rax\n\t"
     "mulx 0(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r10\n\t"
@@ -115,9 +109,7 @@ asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     "adcx %rbp, %r15\n\t"
     "mulx 40(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r15\n\t"
-    "mov %r11, %rdx\n\t"
-    "imul 72(%rsp), %rdx\n\t"
-    "mov %rdx, 24(%rsp)\n\t"
+    "mov 24(%rbx), %rdx\n\t"
     "test %rax, %rax\n\t"
     "mulx 0(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r11\n\t"
@@ -133,9 +125,7 @@ asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     "adcx %rbp, %r15\n\t"
     "mulx 32(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r15\n\t"
-    "mov %r12, %rdx\n\t"
-    "imul 72(%rsp), %rdx\n\t"
-    "mov %rdx, 32(%rsp)\n\t"
+    "mov 32(%rbx), %rdx\n\t"
     "test %rax, %rax\n\t"
     "mulx 0(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r12\n\t"
@@ -148,9 +138,7 @@ asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     "adcx %rbp, %r15\n\t"
     "mulx 24(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r15\n\t"
-    "mov %r13, %rdx\n\t"
-    "imul 72(%rsp), %rdx\n\t"
-    "mov %rdx, 40(%rsp)\n\t"
+    "mov 40(%rbx), %rdx\n\t"
     "test %rax, %rax\n\t"
     "mulx 0(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r13\n\t"
@@ -160,18 +148,25 @@ asm(KIT_MULX_BEGIN("bigarith_redc_rows8_mulx")
     "adcx %rbp, %r15\n\t"
     "mulx 16(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r15\n\t"
-    "mov %r14, %rdx\n\t"
-    "imul 72(%rsp), %rdx\n\t"
-    "mov %rdx, 48(%rsp)\n\t"
+    "mov 48(%rbx), %rdx\n\t"
     "test %rax, %rax\n\t"
     "mulx 0(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r14\n\t"
     "adcx %rbp, %r15\n\t"
     "mulx 8(%rcx), %rax, %rbp\n\t"
     "adox %rax, %r15\n\t"
-    "mov %r15, %rdx\n\t"
-    "imul 72(%rsp), %rdx\n\t"
-    "mov %rdx, 56(%rsp)\n\t"
+    "mov 56(%rbx), %rdx\n\t"
+    "test %rax, %rax\n\t"
+    "mulx 0(%rcx), %rax, %rbp\n\t"
+    "adox %rax, %r15\n\t"
+    "mov %r8, 0(%rsp)\n\t"
+    "mov %r9, 8(%rsp)\n\t"
+    "mov %r10, 16(%rsp)\n\t"
+    "mov %r11, 24(%rsp)\n\t"
+    "mov %r12, 32(%rsp)\n\t"
+    "mov %r13, 40(%rsp)\n\t"
+    "mov %r14, 48(%rsp)\n\t"
+    "mov %r15, 56(%rsp)\n\t"
     "xor %r8, %r8\n\t"
     "xor %r9, %r9\n\t"
     "xor %r10, %r10\n\t"

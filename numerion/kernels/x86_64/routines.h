@@ -19,9 +19,9 @@ void bigarith_sqr_triangle_mulx(uint64_t* r, const uint64_t* a, size_t n);
 void bigarith_redc_mulx(uint64_t* t, const uint64_t* n, size_t k, uint64_t ninv, uint64_t* r);
 
 // t := t + Q n, with Q the m limbs that clear t's low m limbs, eight passes at a time; t has
-// k + m limbs, n has k, m is a multiple of 8; returns the carry out of t (redc_rows.cpp, written
-// by gen_redc_rows.py).
-uint64_t bigarith_redc_rows8_mulx(uint64_t* t, const uint64_t* n, size_t k, uint64_t ninv,
+// k + m limbs, n has k, m is a multiple of 8, minv8 = -1 / n mod 2^512 (eight limbs); returns the
+// carry out of t (redc_rows.cpp, written by gen_redc_rows.py).
+uint64_t bigarith_redc_rows8_mulx(uint64_t* t, const uint64_t* n, size_t k, const uint64_t* minv8,
                                   size_t m);
 
 }  // extern "C"
