@@ -29,9 +29,10 @@ DOC = """\
 // The window's limb c + j is then final but for t's own limb, added from memory on the overflow
 // flag, which carries into the next row; the window moves up a limb. After the last row the
 // window goes back into t, and its carry up through t (into the returned limb at the top).
-//   r8 .. r15, rbx the window   rdx the multiplier   rax, rbp product limbs   rcx the row, from
-//   -k up (then &minv in the chunk's Q, with rbx &t[c])   rdi &t[c + k]   rsi &n[k]
-//   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) &minv   96(rsp) k
+//   r8 .. r15, rbx the window   rdx the multiplier   rax, rbp product limbs   rcx the row less k, less
+//   the entry's (then &minv in the chunk's Q, with rbx &t[c])   rdi &t[c + k]   rsi &n[k]
+//   0(rsp) .. 56(rsp) the chunk's limbs of Q   64(rsp) zero   72(rsp) &minv   80(rsp) the rows'
+//   entry   88(rsp) rcx there   96(rsp) k
 //   104(rsp) the top limb   112(rsp) t + k + m
 """
 
@@ -52,6 +53,24 @@ def routine():
     a("mov %rax, 112(%rsp)")
     a("lea (%rsi,%rdx,8), %rsi")
     a("lea (%rdi,%rdx,8), %rdi")
+    # The rows' entry: row r0 = -k mod 9 of the unrolled nine, with rcx = -(k + r0) there.
+    a("mov 96(%rsp), %rax")
+    a("xor %edx, %edx")
+    a("mov $9, %ecx")
+    a("div %rcx")
+    a("mov $9, %eax")
+    a("sub %rdx, %rax")
+    a("xor %edx, %edx")
+    a("cmp $9, %rax")
+    a("cmove %rdx, %rax")
+    for r in range(9):
+        a(f"lea 4{r}f(%rip), %rcx")
+        a(f"cmp ${r}, %rax")
+        a("cmove %rcx, %rdx")
+    a("mov %rdx, 80(%rsp)")
+    a("add 96(%rsp), %rax")
+    a("neg %rax")
+    a("mov %rax, 88(%rsp)")
     a("1:")
     # The chunk's limbs of Q: Q := w minv mod B^8, w = t[c .. c + 8), row i adding w_i minv.
     a("mov 96(%rsp), %rcx")
@@ -71,29 +90,31 @@ def routine():
                 a(f"adcx %rbp, {W[i + j + 1]}")
     for m in range(8):
         a(f"mov {W[m]}, {8 * m}(%rsp)")
-    # The rows, the window starting at zero with both flags clear.
+    # The rows, the window starting at zero with both flags clear. They are unrolled nine times,
+    # the window's registers renamed from row to row instead of moved; the first chunk of nine
+    # is entered at the row that makes the last one end with k.
     for r in W:
         a(f"xor {r}, {r}")
-    a("mov 96(%rsp), %rcx")
-    a("neg %rcx")
+    a("mov 88(%rsp), %rcx")
+    a("jmp *80(%rsp)")
     a(".p2align 4")
-    a("2:")
-    a("mov (%rsi,%rcx,8), %rdx")
-    for m in range(8):
-        a(f"mulx {8 * m}(%rsp), %rax, {'%rbp' if m < 7 else '%rbx'}")
-        a(f"adox %rax, {W[m]}")
-        if m < 7:
-            a(f"adcx %rbp, {W[m + 1]}")
-    a("adcx 64(%rsp), %rbx")  # the window's top limb cannot carry out
-    a("adox 64(%rsp), %rbx")
-    a("test %rax, %rax")
-    a("adox (%rdi,%rcx,8), %r8")
-    a("mov %r8, (%rdi,%rcx,8)")
-    for m in range(8):
-        a(f"mov {W[m + 1]}, {W[m]}")
-    a("lea 1(%rcx), %rcx")
+    for r in range(9):
+        wr = [W[(m + r) % 9] for m in range(9)]
+        a(f"4{r}:")
+        a(f"mov {8 * r}(%rsi,%rcx,8), %rdx")
+        for m in range(8):
+            a(f"mulx {8 * m}(%rsp), %rax, {'%rbp' if m < 7 else wr[8]}")
+            a(f"adox %rax, {wr[m]}")
+            if m < 7:
+                a(f"adcx %rbp, {wr[m + 1]}")
+        a(f"adcx 64(%rsp), {wr[8]}")  # the window's top limb cannot carry out
+        a(f"adox 64(%rsp), {wr[8]}")
+        a("test %rax, %rax")
+        a(f"adox {8 * r}(%rdi,%rcx,8), {wr[0]}")
+        a(f"mov {wr[0]}, {8 * r}(%rdi,%rcx,8)")
+    a("lea 9(%rcx), %rcx")
     a("jrcxz 3f")
-    a("jmp 2b")
+    a("jmp 40b")
     a("3:")
     for m in range(8):
         a(f"adox {8 * m}(%rdi), {W[m]}")
