@@ -54,10 +54,13 @@ def routine():
     a("lea (%rsi,%rdx,8), %rsi")
     a("lea (%rdi,%rdx,8), %rdi")
     # The rows' entry: row r0 = -k mod 9 of the unrolled nine, with rcx = -(k + r0) there.
-    a("mov 96(%rsp), %rax")
-    a("xor %edx, %edx")
-    a("mov $9, %ecx")
-    a("div %rcx")
+    # k mod 9 by the reciprocal: k / 9 = the high limb of k * ceil(2^67 / 9), shifted by 3.
+    a("mov 96(%rsp), %rdx")
+    a("movabs $0xe38e38e38e38e38f, %rax")
+    a("mulx %rax, %rax, %rcx")
+    a("shr $3, %rcx")
+    a("lea (%rcx,%rcx,8), %rcx")
+    a("sub %rcx, %rdx")
     a("mov $9, %eax")
     a("sub %rdx, %rax")
     a("xor %edx, %edx")
