@@ -11,8 +11,12 @@
 
 namespace bigarith::kernels {
 
-Montgomery::Montgomery(std::span<const Limb> n, size_t products_from, size_t wrap_from)
-    : n_(n.begin(), n.end()), wrap_from_(wrap_from), fixed_(nullptr) {
+Montgomery::Montgomery(std::span<const Limb> n, size_t products_from, size_t wrap_from,
+                       size_t sqr_split_from)
+    : n_(n.begin(), n.end()),
+      wrap_from_(wrap_from),
+      sqr_split_from_(sqr_split_from),
+      fixed_(nullptr) {
   const size_t k = n.size();
   assert(k >= 1 && n[k - 1] != 0 && (n[0] & 1) == 1);
   // Newton's iteration doubles the correct low bits each step; n0 * n0 = 1 mod 8 gives 3.
@@ -60,8 +64,13 @@ void Montgomery::Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const
 }
 
 void Montgomery::Sqr(std::span<Limb> r, std::span<const Limb> a, std::span<Limb> scratch) const {
-  if (fixed_ != nullptr) return fixed_(r.data(), a.data(), a.data(), n_.data(), ninv_);
-  if (a.size() < kSqrRowsBelow) {
+  if (fixed_ != nullptr && a.size() < sqr_split_from_) {
+    return fixed_(r.data(), a.data(), a.data(), n_.data(), ninv_);
+  }
+  if (fixed_ != nullptr) {
+    // The square's own routine does half the products of the fixed one's.
+    kernels::Sqr(scratch, a);
+  } else if (a.size() < kSqrRowsBelow) {
     SqrRowsMulx(scratch, a);
   } else {
     kernels::Sqr(scratch, a);

@@ -14,7 +14,8 @@ class Montgomery {
   // n odd with its top limb non-zero. Allocates its tables (one long division for R^2 mod n,
   // and for long moduli -1 / n mod R). The thresholds are there for tests and tuning.
   explicit Montgomery(std::span<const Limb> n, size_t products_from = kRedcProductsThreshold,
-                      size_t wrap_from = kRedcWrapThreshold);
+                      size_t wrap_from = kRedcWrapThreshold,
+                      size_t sqr_split_from = kMontSqrSplitThreshold);
 
   size_t size() const { return n_.size(); }
   std::span<const Limb> modulus() const { return n_; }
@@ -47,6 +48,7 @@ class Montgomery {
   Limb minv8_[8] = {};      // -1 / n mod 2^512 for the reduction's chunks of eight passes
   std::vector<Limb> minv_;  // -1 / n mod R when the reduction is by products, else empty
   size_t wrap_from_;
+  size_t sqr_split_from_;  // squares from this length are a square and a reduction
   // The fixed-length routine that multiplies and reduces in one for short moduli, or null.
   void (*fixed_)(Limb* r, const Limb* a, const Limb* b, const Limb* n, Limb ninv);
 };

@@ -45,7 +45,8 @@ class MontRing {
 template <size_t K>
 class FixedMontRing {
  public:
-  explicit FixedMontRing(const Montgomery& mont) : ninv_(mont.ninv()), fast_(MontMulFixed(K)) {
+  explicit FixedMontRing(const Montgomery& mont)
+      : mont_(mont), ninv_(mont.ninv()), fast_(MontMulFixed(K)) {
     std::copy_n(mont.modulus().begin(), K, n_);
     std::copy_n(mont.r2().begin(), K, r2_);
     std::copy_n(mont.one().begin(), K, one_);
@@ -59,7 +60,12 @@ class FixedMontRing {
   void Mul(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
     MulTo(r.data(), a.data(), b.data());
   }
-  void Sqr(std::span<Limb> r, std::span<const Limb> a) { MulTo(r.data(), a.data(), a.data()); }
+  void Sqr(std::span<Limb> r, std::span<const Limb> a) {
+    if constexpr (K >= kMontSqrSplitThreshold) {
+      if (fast_ != nullptr) return mont_.Sqr(r, a, scratch_);
+    }
+    MulTo(r.data(), a.data(), a.data());
+  }
 
  private:
   // r := a b / R mod n for a, b < n; r may be a or b.
@@ -120,6 +126,8 @@ class FixedMontRing {
     std::copy_n(t, K, r);
   }
 
+  const Montgomery& mont_;
+  Limb scratch_[2 * K];
   Limb n_[K];
   Limb r2_[K];
   Limb one_[K];

@@ -278,6 +278,44 @@ void CheckPow(const Limbs& base, const Limbs& exp, const Limbs& n) {
   ASSERT_EQ(r, want.Get(k)) << "k=" << k << " exp limbs=" << exp.size();
 }
 
+// Squares as a square and a reduction and as the fixed-length routine, on either side of the
+// length where one gives way to the other, in place too.
+TEST(Montgomery, SquaresBothWaysAgainstGmp) {
+  std::mt19937_64 rng(17);
+  for (size_t k = 1; k <= 20; ++k) {
+    for (const Limbs& n : OddModuli(rng, k)) {
+      const Mpz nz(n);
+      Mpz rinv;
+      InverseR(nz, k, rinv);
+      Limbs zero(k, 0), one(k, 0), minus_one = n;
+      one[0] = 1;
+      minus_one[0] -= 1;
+      Mpz hz;
+      mpz_fdiv_q_2exp(hz.z, nz.z, 1);
+      const Limbs half = hz.Get(k);
+      Mpz rz(Random(rng, k));
+      mpz_mod(rz.z, rz.z, nz.z);
+      const std::vector<Limbs> values = {zero, one, minus_one, half, rz.Get(k)};
+      for (size_t split_from : {size_t{1}, k, k + 1}) {
+        const bigarith::kernels::Montgomery mont(n, bigarith::kernels::kRedcProductsThreshold,
+                                                 bigarith::kernels::kRedcWrapThreshold, split_from);
+        Limbs scratch(2 * k);
+        for (const Limbs& a : values) {
+          Mpz want(a);
+          mpz_mul(want.z, want.z, want.z);
+          mpz_mul(want.z, want.z, rinv.z);
+          mpz_mod(want.z, want.z, nz.z);
+          Limbs r(k), in_place = a;
+          mont.Sqr(r, a, scratch);
+          ASSERT_EQ(r, want.Get(k)) << "k=" << k << " split from " << split_from;
+          mont.Sqr(in_place, in_place, scratch);
+          ASSERT_EQ(in_place, want.Get(k)) << "k=" << k << " split from " << split_from;
+        }
+      }
+    }
+  }
+}
+
 TEST(PowMod, AgainstMpzPowmAtEveryPath) {
   std::mt19937_64 rng(12);
   for (size_t k : Lengths()) {
