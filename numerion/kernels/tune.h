@@ -87,11 +87,13 @@ inline constexpr size_t kHgcdThreshold = 300;
 
 // --- Montgomery arithmetic (montgomery.cpp). Modulus lengths from which the reduction is made
 // of products rather than passes, and from which the second of those products is a wrap-around
-// one; below kMulRowsBelow and kSqrRowsBelow the row routines beat the subquadratic products.
+// one; below kMulRowsBelow and kSqrRowsBelow the products and squares of the Montgomery and
+// low-limb rings go through the row routines (1: never, the fixed-length products now beat them
+// at every length).
 inline constexpr size_t kRedcProductsThreshold = 448;
 inline constexpr size_t kRedcWrapThreshold = 256;
-inline constexpr size_t kMulRowsBelow = 17;
-inline constexpr size_t kSqrRowsBelow = 17;
+inline constexpr size_t kMulRowsBelow = 1;
+inline constexpr size_t kSqrRowsBelow = 1;
 // From this many limbs the passes of the reduction go eight at a time, those short of a multiple
 // of eight one by one first.
 inline constexpr size_t kRedcRowsThreshold = 16;
