@@ -111,8 +111,11 @@ struct PagesDeleter {
 // Whether n is a length the transforms take: 2^k or 3 * 2^k, k <= kMaxLog.
 bool UsableLength(size_t n);
 
-// Cyclic convolutions of n points modulo one prime. The roots come from per-thread caches where
-// they are small enough, so making one is cheap when lengths repeat.
+// A table of roots the transforms share (ntt_transform.cpp).
+struct Table;
+
+// Cyclic convolutions of n points modulo one prime. The roots come from a cache every thread
+// shares where they are small enough, so making one is cheap when lengths repeat.
 class Transform {
  public:
   Transform(int prime, size_t n);
@@ -145,7 +148,7 @@ class Transform {
   const Factor* roots_ = nullptr;    // powers of the roots of order 2, 4, ... m
   const Factor* twiddle_ = nullptr;  // for three: powers 0 .. m - 1 of the root of order n
   Factor omega_{};                   // for three: the root of order n to the power m
-  std::unique_ptr<Factor[], PagesDeleter> own_roots_, own_twiddle_;
+  std::shared_ptr<const Table> roots_table_, twiddle_table_;
 };
 
 }  // namespace bigarith::kernels::mul_detail::ntt
