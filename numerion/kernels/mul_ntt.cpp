@@ -223,19 +223,21 @@ Buffer Take(size_t n) {
   return Buffer(p, GiveBack{size});
 }
 
-// The linear convolution of the pieces modulo one prime, in [0, p).
+// The linear convolution of the pieces modulo one prime, in [0, p); spectrum, when given, is
+// b's from Forward.
 Buffer Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square, const Plan& plan,
-                int prime) {
+                int prime, const Limb* spectrum = nullptr) {
   const size_t n = plan.n;
   const Transform tr(prime, n);
   const Prime& pr = tr.prime();
   const Limb p = pr.p;
   const Factor scale = Scale(pr, n);
   Buffer fa = Take(n), fb;
-  if (!square) {
+  if (!square && spectrum == nullptr) {
     fb = Take(n);
     Load(fb.get(), n, b, plan.bits, 0, plan.pieces_b, pr);
     tr.Forward(fb.get());
+    spectrum = fb.get();
   }
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
   Buffer out = Take(plan.pieces_a + pb - 1);
@@ -244,7 +246,7 @@ Buffer Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square, c
     CheckStop();
     const size_t count = std::min(plan.chunk, plan.pieces_a - first);
     Load(fa.get(), n, a, plan.bits, first, count, pr);
-    tr.Convolve(fa.get(), fb.get(), scale);
+    tr.Convolve(fa.get(), spectrum, scale);
     // Chunks overlap by pb - 1 terms; sums modulo p are all the joining needs.
     Limb* o = out.get() + first;
     const size_t terms = count + pb - 1, overlap = done - first;
@@ -376,22 +378,24 @@ void CopyParallel(Limb* dst, const Limb* src, size_t n) {
 }
 
 // Convolve on the pool, for one prime while the others run beside it. One chunk of a leaves its
-// terms where its transform was; longer a needs out (pieces_a + pb - 1 limbs).
+// terms where its transform was; longer a needs out (pieces_a + pb - 1 limbs). Without a
+// spectrum of b, b's transform goes to fb.
 Buffer ConvolveParallel(std::span<const Limb> a, std::span<const Limb> b, bool square,
                         const Plan& plan, const Transform& tr, Buffer& fa, const Buffer& fb,
-                        Buffer& out) {
+                        Buffer& out, const Limb* spectrum = nullptr) {
   const size_t n = plan.n;
   const Prime& pr = tr.prime();
   const Limb p = pr.p;
   const Factor scale = Scale(pr, n);
-  if (!square) {
+  if (!square && spectrum == nullptr) {
     LoadParallel(fb.get(), n, b, plan.bits, 0, plan.pieces_b, pr);
     tr.ForwardParallel(fb.get());
+    spectrum = fb.get();
   }
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
   if (plan.chunk == plan.pieces_a) {
     LoadParallel(fa.get(), n, a, plan.bits, 0, plan.pieces_a, pr);
-    tr.ConvolveParallel(fa.get(), fb.get(), scale);
+    tr.ConvolveParallel(fa.get(), spectrum, scale);
     TermsInPlace(fa.get(), n, p);
     return std::move(fa);
   }
@@ -399,7 +403,7 @@ Buffer ConvolveParallel(std::span<const Limb> a, std::span<const Limb> b, bool s
   for (size_t first = 0; first < plan.pieces_a; first += plan.chunk) {
     const size_t count = std::min(plan.chunk, plan.pieces_a - first);
     LoadParallel(fa.get(), n, a, plan.bits, first, count, pr);
-    tr.ConvolveParallel(fa.get(), fb.get(), scale);
+    tr.ConvolveParallel(fa.get(), spectrum, scale);
     Limb* o = out.get() + first;
     const Limb* f = fa.get();
     const size_t terms = count + pb - 1, overlap = done - first;
@@ -479,11 +483,11 @@ Buffer ConvolveCyclicParallel(std::span<const Limb> a, std::span<const Limb> b, 
 constexpr size_t kPrimesSideBySide = size_t{1} << 20;
 
 template <typename Convolve>
-void ConvolveThree(Buffer* res, size_t n, bool square, size_t out_limbs, Convolve convolve) {
+void ConvolveThree(Buffer* res, size_t n, bool with_b, size_t out_limbs, Convolve convolve) {
   if (n > kPrimesSideBySide) {
     // The work space of one prime serves the next (what a convolution keeps, it moves out).
     Buffer fa, fb;
-    if (!square) fb = Take(n);
+    if (with_b) fb = Take(n);
     for (int i = 0; i < 3; ++i) {
       const Transform tr(i, n);
       Buffer out;
@@ -498,7 +502,7 @@ void ConvolveThree(Buffer* res, size_t n, bool square, size_t out_limbs, Convolv
   Buffer fa[3], fb[3], out[3];
   for (int i = 0; i < 3; ++i) {
     fa[i] = Take(n);
-    if (!square) fb[i] = Take(n);
+    if (with_b) fb[i] = Take(n);
     if (out_limbs != 0) out[i] = Take(out_limbs);
   }
   threads::ParallelFor(3, [&](size_t i) { res[i] = convolve(*tr[i], fa[i], fb[i], out[i]); });
@@ -516,7 +520,7 @@ void Wrap(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, b
   const bool threaded = Threaded(n);
   Buffer res[3];
   if (threaded) {
-    ConvolveThree(res, plan.n, square, 0,
+    ConvolveThree(res, plan.n, !square, 0,
                   [&](const Transform& tr, Buffer& fa, Buffer& fb, Buffer&) {
                     return ConvolveCyclicParallel(a, b, square, plan, tr, fa, fb);
                   });
@@ -612,7 +616,7 @@ void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
   if (Threaded(r.size())) {
     const size_t out = plan.chunk == plan.pieces_a ? 0 : plan.pieces_a + pb - 1;
-    ConvolveThree(res, plan.n, square, out,
+    ConvolveThree(res, plan.n, !square, out,
                   [&](const Transform& tr, Buffer& fa, Buffer& fb, Buffer& o) {
                     return ConvolveParallel(a, b, square, plan, tr, fa, fb, o);
                   });
@@ -623,7 +627,104 @@ void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b
   Join(r, res, plan.pieces_a + pb - 1, plan.bits);
 }
 
+// The plan for products by a prepared b of nb limbs: pieces as wide as any chunk of the other
+// factor allows, and the length of least cost, counting b's transforms as shared by two
+// products at least.
+Plan PreparedPlan(size_t nb, size_t max_other) {
+  Plan best{};
+  size_t best_cost = ~size_t{0};
+  for (int i = 0; i <= 2 * kMaxLog; ++i) {
+    const Length len = NthLength(i);
+    const size_t n = len.n;
+    if (i % 2 == 1 && n % 3 != 0) continue;
+    // A coefficient sums at most n products of two pieces.
+    const int bits = std::min(kMaxPieceBits, (185 - static_cast<int>(std::bit_width(n))) / 2);
+    const size_t pb = Pieces(nb, bits), pa = Pieces(max_other, bits);
+    if (pb >= n) continue;
+    const size_t chunk = std::min(pa, n - pb + 1), chunks = (pa + chunk - 1) / chunk;
+    const size_t cost = (4 * chunks + 1) * n * static_cast<size_t>(len.levels + 4);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = {n, bits, pa, pb, chunk};
+    }
+    if (n >= 2 * (pa + pb)) break;
+  }
+  assert(best.n != 0);
+  return best;
+}
+
 }  // namespace
+
+namespace ntt {
+
+struct PreparedFactor::Data {
+  Plan plan;  // pieces_a and chunk for the longest other factor
+  size_t limbs;
+  Buffer spectra[3];
+};
+
+PreparedFactor::PreparedFactor(std::span<const Limb> b, size_t max_other)
+    : data_(std::make_unique<Data>()) {
+  assert(!b.empty());
+  Data& d = *data_;
+  d.plan = PreparedPlan(b.size(), std::max<size_t>(max_other, 1));
+  d.limbs = b.size();
+  const size_t n = d.plan.n;
+  const bool threaded = Threaded(b.size() + max_other);
+  for (int i = 0; i < 3; ++i) d.spectra[i] = Take(n);
+  const auto prepare = [&](size_t i) {
+    const Transform tr(static_cast<int>(i), n);
+    Limb* const f = d.spectra[i].get();
+    if (threaded) {
+      LoadParallel(f, n, b, d.plan.bits, 0, d.plan.pieces_b, tr.prime());
+      tr.ForwardParallel(f);
+    } else {
+      Load(f, n, b, d.plan.bits, 0, d.plan.pieces_b, tr.prime());
+      tr.Forward(f);
+    }
+  };
+  if (threaded) {
+    threads::ParallelFor(3, prepare);
+  } else {
+    for (size_t i = 0; i < 3; ++i) prepare(i);
+  }
+}
+
+PreparedFactor::PreparedFactor(PreparedFactor&&) noexcept = default;
+PreparedFactor& PreparedFactor::operator=(PreparedFactor&&) noexcept = default;
+PreparedFactor::~PreparedFactor() = default;
+
+size_t PreparedFactor::size() const {
+  return data_->limbs;
+}
+
+size_t PreparedFactor::points() const {
+  return data_->plan.n;
+}
+
+void MulPrepared(std::span<Limb> r, std::span<const Limb> a, const PreparedFactor& b) {
+  const PreparedFactor::Data& d = b.data();
+  assert(!a.empty() && r.size() == a.size() + d.limbs && r.size() <= kNttMaxProductLimbs);
+  Plan plan = d.plan;
+  plan.pieces_a = Pieces(a.size(), plan.bits);
+  plan.chunk = std::min(plan.pieces_a, plan.n - plan.pieces_b + 1);
+  const size_t terms = plan.pieces_a + plan.pieces_b - 1;
+  Buffer res[3];
+  if (Threaded(r.size())) {
+    const size_t out = plan.chunk == plan.pieces_a ? 0 : terms;
+    ConvolveThree(res, plan.n, false, out,
+                  [&](const Transform& tr, Buffer& fa, Buffer& fb, Buffer& o) {
+                    const Limb* spectrum = d.spectra[&tr.prime() - kPrimes].get();
+                    return ConvolveParallel(a, {}, false, plan, tr, fa, fb, o, spectrum);
+                  });
+    JoinParallel(r, res, terms, plan.bits);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) res[i] = Convolve(a, {}, false, plan, i, d.spectra[i].get());
+  Join(r, res, terms, plan.bits);
+}
+
+}  // namespace ntt
 
 NttShape NttProductShape(size_t na, size_t nb, bool square) {
   if (square) nb = na;

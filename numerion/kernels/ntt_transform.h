@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "numerion/kernels/limb.h"
 
@@ -150,5 +151,30 @@ class Transform {
   Factor omega_{};                   // for three: the root of order n to the power m
   std::shared_ptr<const Table> roots_table_, twiddle_table_;
 };
+
+// One factor of many products, its transforms made once (mul_ntt.cpp): each product by it then
+// transforms only the other factor and back, two transforms where there were three. Planned for
+// other factors of up to max_other limbs; longer ones go through in chunks. Read-only once made,
+// so products on several threads may share it.
+class PreparedFactor {
+ public:
+  PreparedFactor(std::span<const Limb> b, size_t max_other);
+  PreparedFactor(PreparedFactor&&) noexcept;
+  PreparedFactor& operator=(PreparedFactor&&) noexcept;
+  ~PreparedFactor();
+
+  size_t size() const;  // b's limbs
+  size_t points() const;
+
+  struct Data;
+  const Data& data() const { return *data_; }
+
+ private:
+  std::unique_ptr<Data> data_;
+};
+
+// r := a b for the prepared b; r.size() == a.size() + b.size() <= kNttMaxProductLimbs, a not
+// empty.
+void MulPrepared(std::span<Limb> r, std::span<const Limb> a, const PreparedFactor& b);
 
 }  // namespace bigarith::kernels::mul_detail::ntt

@@ -76,6 +76,9 @@ inline constexpr size_t kToDecimalFractionChunks = 64;
 // Powers of ten from this many limbs on divide by a reciprocal kept with them; shorter ones
 // divide by their odd parts.
 inline constexpr size_t kToDecimalReciprocalLimbs = 1000;
+// Reading multiplies every piece of one level by the same power of five: from this length of
+// the power on, its transforms are made once and kept for the level's products.
+inline constexpr size_t kFromDecimalPreparedLimbs = 700;
 
 // --- Modular inverse and half-gcd (modinv.cpp, hgcd.cpp). Remainders of
 // kModInverseHgcdThreshold limbs on are reduced by half-gcds, shorter ones by the Lehmer steps;
