@@ -543,16 +543,26 @@ void Wrap(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, b
 
 // A product a little too long for some number of points may still take them: modulo B^N - 1
 // they give its high limbs once its K = T - N low ones are known, and a product of the
-// operands' K low limbs gives those. Worth it while that product stays small beside the
-// transforms it saves (a quarter or a third of them).
-constexpr size_t kSplitShare = 8;  // K at most N / 8
+// operands' K low limbs gives those. Worth it while that product costs less than the longer
+// transforms it saves (up to a third of them), by the count of point-levels Choose goes by.
+constexpr size_t kSplitShare = 2;  // K at most N / 2
 
 struct Split {
   WrapPlan wrap;  // n == 0: none
   size_t limbs;   // N
 };
 
-Split ChooseSplit(size_t na, size_t nb, const Plan& plan) {
+size_t Cost(size_t n, size_t transforms) {
+  const int levels = std::countr_zero(n) + (n % 3 == 0 ? 2 : 0);
+  return transforms * n * static_cast<size_t>(levels + 4);
+}
+
+size_t PlanCost(const Plan& plan, bool square) {
+  if (square) return Cost(plan.n, 2);
+  return Cost(plan.n, 2 * ((plan.pieces_a + plan.chunk - 1) / plan.chunk) + 1);
+}
+
+Split ChooseSplit(size_t na, size_t nb, const Plan& plan, bool square) {
   if (plan.chunk < plan.pieces_a) return {};  // a goes in chunks: far too long for this
   size_t n1 = 0;  // the longest length below the plan's that the wrap-around product takes
   for (int i = 12; NthLength(i).n < plan.n; ++i) {
@@ -563,6 +573,9 @@ Split ChooseSplit(size_t na, size_t nb, const Plan& plan) {
   const size_t limbs = n1 * static_cast<size_t>(bits) / kLimbBits;
   // (A product that fits in N limbs has pieces that fit in n1 points.)
   if (na > limbs || na + nb <= limbs || na + nb > limbs + limbs / kSplitShare) return {};
+  const size_t low = na + nb - limbs, low_b = std::min(low, nb);
+  const size_t low_cost = PlanCost(Choose(low, low_b, square), square);
+  if (Cost(n1, square ? 2 : 3) + low_cost >= PlanCost(plan, square)) return {};
   return {{n1, bits}, limbs};
 }
 
@@ -607,7 +620,7 @@ void SplitProduct(std::span<Limb> r, std::span<const Limb> a, std::span<const Li
 void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, bool square) {
   assert(r.size() == a.size() + b.size() && r.size() <= kNttMaxProductLimbs);
   const Plan plan = Choose(a.size(), b.size(), square);
-  const Split split = ChooseSplit(a.size(), b.size(), plan);
+  const Split split = ChooseSplit(a.size(), b.size(), plan, square);
   if (split.wrap.n != 0) {
     SplitProduct(r, a, b, square, split);
     return;
@@ -729,7 +742,7 @@ void MulPrepared(std::span<Limb> r, std::span<const Limb> a, const PreparedFacto
 NttShape NttProductShape(size_t na, size_t nb, bool square) {
   if (square) nb = na;
   const Plan plan = Choose(na, nb, square);
-  const Split split = ChooseSplit(na, nb, plan);
+  const Split split = ChooseSplit(na, nb, plan, square);
   if (split.wrap.n != 0) {
     return {split.wrap.n, split.wrap.bits, true, na + nb - split.limbs};
   }

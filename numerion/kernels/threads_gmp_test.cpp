@@ -270,7 +270,7 @@ TEST(ThreadedProducts, PrimesOneAfterAnother) {
     size_t na, nb;
     bool chunks;
   };
-  for (const Case c : {Case{800'000, 800'000, false}, Case{2'400'000, 600'000, true}}) {
+  for (const Case c : {Case{950'000, 950'000, false}, Case{2'400'000, 600'000, true}}) {
     if (kSanitized && c.chunks) continue;  // minutes there
     const d::NttShape shape = d::NttProductShape(c.na, c.nb, false);
     ASSERT_GT(shape.points, size_t{1} << 20) << c.na;
@@ -287,7 +287,7 @@ TEST(ThreadedProducts, PrimesOneAfterAnother) {
       ASSERT_EQ(r, want) << c.na << " x " << c.nb << ", " << count;
     }
   }
-  const Limbs a = Random(800'000, rng);
+  const Limbs a = Random(950'000, rng);
   Limbs want(2 * a.size());
   mpn_sqr(M(want), M(a), static_cast<mp_size_t>(a.size()));
   const Threads t(7);
