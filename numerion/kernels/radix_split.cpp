@@ -212,7 +212,9 @@ void CountProducts(size_t digits, const Powers& pw, std::vector<size_t>& product
   CountProducts(BlockDigits(k), pw, products);
 }
 
-Limbs Parse(std::string_view digits, const Powers& pw) {
+// The top call passes its own powers as kept: the kept transforms go before its product, the
+// longest of all, so they never add to its memory.
+Limbs Parse(std::string_view digits, const Powers& pw, Powers* kept = nullptr) {
   if (digits.size() <= kFromDecimalSplitDigits) return FromDecimal(digits);
   CheckStop();
   // The low part is the largest block that leaves some digits above it, so the two halves are
@@ -228,6 +230,7 @@ Limbs Parse(std::string_view digits, const Powers& pw) {
     read_high();
     read_low();
   }
+  if (kept != nullptr) kept->prepared.clear();
   // high 10^low_digits = (high 5^low_digits) 2^low_digits.
   const Limbs& f = *pw.five[k];
   const size_t limb_shift = low_digits / kLimbBits;
@@ -314,7 +317,7 @@ std::vector<Limb> FromDecimalSplit(std::string_view digits) {
       if (keep) pw.prepared.back().emplace(*pw.five[k], HighLimbs(BlockDigits(k)));
     }
   }
-  return Parse(d, pw);
+  return Parse(d, pw, &pw);
 }
 
 std::string ToDecimalSplit(std::span<const Limb> a) {
