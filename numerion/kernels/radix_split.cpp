@@ -9,6 +9,7 @@
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul_internal.h"
 #include "numerion/kernels/ntt_transform.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/shift.h"
@@ -241,10 +242,15 @@ Limbs Parse(std::string_view digits, const Powers& pw, Powers* kept = nullptr) {
     // (A short high part, at the top of the text, goes to the product of its own length.)
     if (k < pw.prepared.size() && pw.prepared[k] && 2 * high.size() >= f.size()) {
       mul_detail::ntt::MulPrepared(prod, high, *pw.prepared[k]);
-    } else if (high.size() >= f.size()) {
-      Mul(prod, high, f);
     } else {
-      Mul(prod, f, high);
+      const std::span<const Limb> x = high.size() >= f.size() ? high : f;
+      const std::span<const Limb> y = high.size() >= f.size() ? f : high;
+      if (x.size() >= kFromDecimalNttLimbs && y.size() >= kFromDecimalNttShortLimbs &&
+          x.size() + y.size() <= kNttMaxProductLimbs) {
+        mul_detail::MulNtt(prod, x, y);
+      } else {
+        Mul(prod, x, y);
+      }
     }
     if (bit_shift != 0) r.back() = LShift(prod, prod, bit_shift);
   }
