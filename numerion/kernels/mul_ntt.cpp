@@ -233,11 +233,19 @@ Buffer Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square, c
   const Limb p = pr.p;
   const Factor scale = Scale(pr, n);
   Buffer fa = Take(n), fb;
+  Factor convolve_scale = scale;
   if (!square && spectrum == nullptr) {
     fb = Take(n);
     Load(fb.get(), n, b, plan.bits, 0, plan.pieces_b, pr);
     tr.Forward(fb.get());
+    // Several chunks: b's points take the scale once for all of them.
+    if (plan.chunk < plan.pieces_a) {
+      tr.ScaleSpectrum(fb.get(), scale);
+      convolve_scale = Transform::kCarried;
+    }
     spectrum = fb.get();
+  } else if (spectrum != nullptr) {
+    convolve_scale = Transform::kCarried;  // prepared with it
   }
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
   Buffer out = Take(plan.pieces_a + pb - 1);
@@ -246,7 +254,7 @@ Buffer Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square, c
     CheckStop();
     const size_t count = std::min(plan.chunk, plan.pieces_a - first);
     Load(fa.get(), n, a, plan.bits, first, count, pr);
-    tr.Convolve(fa.get(), spectrum, scale);
+    tr.Convolve(fa.get(), spectrum, convolve_scale);
     // Chunks overlap by pb - 1 terms; sums modulo p are all the joining needs.
     Limb* o = out.get() + first;
     const size_t terms = count + pb - 1, overlap = done - first;
@@ -386,11 +394,17 @@ Buffer ConvolveParallel(std::span<const Limb> a, std::span<const Limb> b, bool s
   const size_t n = plan.n;
   const Prime& pr = tr.prime();
   const Limb p = pr.p;
-  const Factor scale = Scale(pr, n);
+  Factor scale = Scale(pr, n);
   if (!square && spectrum == nullptr) {
     LoadParallel(fb.get(), n, b, plan.bits, 0, plan.pieces_b, pr);
     tr.ForwardParallel(fb.get());
+    if (plan.chunk < plan.pieces_a) {
+      tr.ScaleSpectrum(fb.get(), scale);
+      scale = Transform::kCarried;
+    }
     spectrum = fb.get();
+  } else if (spectrum != nullptr) {
+    scale = Transform::kCarried;
   }
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
   if (plan.chunk == plan.pieces_a) {
@@ -695,6 +709,7 @@ PreparedFactor::PreparedFactor(std::span<const Limb> b, size_t max_other)
       Load(f, n, b, d.plan.bits, 0, d.plan.pieces_b, tr.prime());
       tr.Forward(f);
     }
+    tr.ScaleSpectrum(f, Scale(tr.prime(), n));
   };
   if (threaded) {
     threads::ParallelFor(3, prepare);

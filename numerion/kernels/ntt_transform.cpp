@@ -374,8 +374,12 @@ void Transform::Cycle(Limb* f, const Limb* g, size_t m, Factor scale) const {
   if (m <= kLeaf) {
     ForwardLeaf(f, m, roots_, p);
     const Limb* h = g != nullptr ? g : f;
-    for (size_t j = 0; j < m; ++j) {
-      f[j] = MulShoup(pr_.Redc(static_cast<DLimb>(f[j]) * h[j]), scale, p);
+    if (scale.w == 0) {
+      for (size_t j = 0; j < m; ++j) f[j] = pr_.Redc(static_cast<DLimb>(f[j]) * h[j]);
+    } else {
+      for (size_t j = 0; j < m; ++j) {
+        f[j] = MulShoup(pr_.Redc(static_cast<DLimb>(f[j]) * h[j]), scale, p);
+      }
     }
     BackwardLeaf(f, m, roots_, p);
     return;
@@ -428,6 +432,13 @@ void Transform::ConvolveParallel(Limb* f, const Limb* g, Factor scale) const {
   } else {
     CycleParallel(f, g, m_, scale);
   }
+}
+
+void Transform::ScaleSpectrum(Limb* g, Factor scale) const {
+  const Limb p = pr_.p;
+  threads::ParallelRanges(n_, size_t{1} << 14, [=](size_t j0, size_t j1) {
+    for (size_t j = j0; j < j1; ++j) g[j] = ReduceOnce(MulShoup(g[j], scale, p), p);
+  });
 }
 
 void Transform::Convolve(Limb* f, const Limb* g, Factor scale) const {

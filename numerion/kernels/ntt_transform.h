@@ -131,8 +131,13 @@ class Transform {
 
   // f (values in [0, 2p)) becomes its cyclic convolution with the points whose spectrum is g
   // (from Forward; g == nullptr for f with itself), every coefficient times scale: term t of
-  // it is f[t == 0 ? 0 : n - t], in [0, 4p).
+  // it is f[t == 0 ? 0 : n - t], in [0, 4p). A scale of kCarried: g's points carry it.
   void Convolve(Limb* f, const Limb* g, Factor scale) const;
+
+  // A spectrum from Forward times scale, in [0, p), for the convolutions of many operands with
+  // it (each then saves a product per point); on the pool when it has threads.
+  void ScaleSpectrum(Limb* g, Factor scale) const;
+  static constexpr Factor kCarried{0, 0};
 
   // The same on the pool's threads, with the same results.
   void ForwardParallel(Limb* f) const;
