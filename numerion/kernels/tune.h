@@ -78,7 +78,7 @@ inline constexpr size_t kToDecimalFractionChunks = 64;
 inline constexpr size_t kToDecimalReciprocalLimbs = 1000;
 // Reading multiplies every piece of one level by the same power of five: from this length of
 // the power on, its transforms are made once and kept for the level's products.
-inline constexpr size_t kFromDecimalPreparedLimbs = 700;
+inline constexpr size_t kFromDecimalPreparedLimbs = 500;
 // Its other products, a long power by a shorter high part, go to the transform once the longer
 // factor has kFromDecimalNttLimbs and the shorter kFromDecimalNttShortLimbs (the general
 // products look at the shorter one alone).
