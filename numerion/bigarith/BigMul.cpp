@@ -13,6 +13,7 @@
 #include "numerion/bigarith/BigLimbs.h"
 #include "numerion/bigarith/MemoryBudget.h"
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul_basecase.h"
 #include "numerion/kernels/pow.h"
 #include "numerion/kernels/rows.h"
 #include "numerion/kernels/shift.h"
@@ -215,6 +216,66 @@ long double Log2Above(std::span<const Limb> a) {
   return kStatusSuccess;
 }
 
+// The record's array made to hold at least `bytes` without a later allocation, its content
+// dropped: the allocation comes first, so a failure leaves the record as it was.
+[[gnu::noinline]] void MakeRoom(std::vector<uint8_t>& digits, size_t bytes) {
+  std::vector<uint8_t> fresh;
+  fresh.reserve(bytes);
+  digits.swap(fresh);
+}
+
+// BigMul for factors of the same number of limbs, 3 to 16, read from their bytes by the unrolled
+// routine for that length; others go on to MulOther.
+[[gnu::noinline]] int32_t MulEven(const BigNum& A, const BigNum& B, BigNum& P) {
+  constexpr size_t kB = kernels::kLimbBytes;
+  const auto sa = static_cast<size_t>(A.Size), sb = static_cast<size_t>(B.Size);
+  const size_t n = kernels::LimbsForBytes(sa);
+  const uint8_t* a = A.Digits.data();
+  const uint8_t* b = B.Digits.data();
+  // Zero bytes on top are rare, and would leave the product's length open: those go the long way.
+  if (n - 3 > kernels::mul_detail::kFixedBytesMax - 3 || kernels::LimbsForBytes(sb) != n ||
+      a[sa - 1] == 0 || b[sb - 1] == 0)
+    return MulOther(A, B, P);
+  const bool square = &A == &B;
+  // The top limbs end with the records' bytes, so are read as the eight bytes ending there.
+  const Limb a_top = kernels::LoadLimb(a + sa - kB) >> (8 * (n * kB - sa));
+  const Limb b_top = kernels::LoadLimb(b + sb - kB) >> (8 * (n * kB - sb));
+  const kernels::mul_detail::FixedBytesRoutine routine =
+      (square ? kernels::mul_detail::kSqrFixedBytes : kernels::mul_detail::kMulFixedBytes)[n];
+  // The product has sa + sb - 1 or sa + sb bytes, more than the low 2n - 2 limbs.
+  const size_t low = (2 * n - 2) * kB, most = sa + sb;
+  // Bytes of the top two limbs (at least one is non-zero).
+  const auto top_bytes = [](DLimb top) {
+    const auto high = static_cast<Limb>(top >> kernels::kLimbBits);
+    return high != 0 ? kB + static_cast<size_t>(std::bit_width(high) + 7) / 8
+                     : static_cast<size_t>(std::bit_width(static_cast<Limb>(top)) + 7) / 8;
+  };
+  std::vector<uint8_t>& out = P.Digits;
+  if (&P == &A || &P == &B) {
+    // P is a factor: the product on the stack, then copied.
+    uint8_t product[2 * kernels::mul_detail::kFixedBytesMax * kB];
+    const DLimb top = routine(product, a, a_top, b, b_top);
+    const size_t bytes = low + top_bytes(top);
+    kernels::StoreShortPair(product + low, bytes - low, top);
+    out.assign(product, product + bytes);
+    P.Size = static_cast<int32_t>(bytes);
+    return kStatusSuccess;
+  }
+  // Straight into P's bytes: room made first, so nothing fails once they are written.
+  if (out.capacity() < most) MakeRoom(out, most);
+  if (out.size() < low) out.resize(most - 1);
+  const DLimb top = routine(out.data(), a, a_top, b, b_top);
+  const size_t bytes = low + top_bytes(top);
+  if (bytes < out.size()) {
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+  } else if (bytes > out.size()) {
+    out.resize(bytes);
+  }
+  kernels::StoreShortPair(out.data() + low, bytes - low, top);
+  P.Size = static_cast<int32_t>(bytes);
+  return kStatusSuccess;
+}
+
 }  // namespace
 
 int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
@@ -265,7 +326,7 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     P.Size = static_cast<int32_t>(bytes);
     return kStatusSuccess;
   }
-  return MulOther(A, B, P);
+  return MulEven(A, B, P);
 }
 
 int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {

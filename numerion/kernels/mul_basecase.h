@@ -4,6 +4,8 @@
 // schoolbook beyond (mul_basecase.cpp).
 #pragma once
 
+#include <array>
+
 #include "numerion/kernels/limb.h"
 #include "numerion/kernels/rows.h"
 
@@ -52,6 +54,17 @@ template <size_t N>
 void MulFixed(Limb* r, const Limb* a, const Limb* b);
 template <size_t N>
 void SqrFixed(Limb* r, const Limb* a);
+
+// The same products straight from little-endian bytes and into them, for records: a and b are
+// N limbs' bytes whose limbs below the top are read where they lie, the top ones given as
+// a_top and b_top (they may end inside their eight bytes, so are not read). Writes the product's
+// limbs but the top two to r[0, 8 (2N - 2)) and returns those two. Squares ignore b and b_top.
+using FixedBytesRoutine = DLimb (*)(uint8_t* r, const uint8_t* a, Limb a_top, const uint8_t* b,
+                                    Limb b_top);
+inline constexpr size_t kFixedBytesMax = 16;
+// Indexed by N, 3 .. kFixedBytesMax (null below).
+extern const std::array<FixedBytesRoutine, kFixedBytesMax + 1> kMulFixedBytes;
+extern const std::array<FixedBytesRoutine, kFixedBytesMax + 1> kSqrFixedBytes;
 
 // Products of at most this many limbs by at most as many, or by up to four times as many, go
 // row by row inline.
