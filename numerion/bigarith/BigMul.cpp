@@ -27,6 +27,8 @@ namespace kernels = bigarith::kernels;
 
 namespace {
 
+constexpr size_t kStackLimbs = 128;
+
 constexpr uint64_t kMaxRecordBits = uint64_t{std::numeric_limits<int32_t>::max()} * 8;
 
 // An upper bound on log2(a), tight to about 2^-60 relative, for normalized a.
@@ -45,90 +47,98 @@ long double Log2Above(std::span<const Limb> a) {
   return BigMul(A, B, P);
 }
 
-// BigMul but for factors of up to two limbs each; apart, so that the short path saves no
-// registers and sets up no stack limbs.
-[[gnu::noinline]] int32_t MulOther(const BigNum& A, const BigNum& B, BigNum& P) {
-  const bool square = &A == &B;
-  // Products of up to kStackLimbs limbs go on stack limbs with their factors, lopsided ones
-  // included: there the allocations would cost more than the arithmetic.
-  constexpr size_t kStackLimbs = 128;
+// MulByLimb through stack limbs, for a result record that is a factor or has no room.
+[[gnu::noinline]] int32_t MulByLimbOnStack(const BigNum& wide, const BigNum& narrow, BigNum& P) {
   constexpr size_t kB = kernels::kLimbBytes;
-  const BigNum& wide = A.Size >= B.Size ? A : B;
-  const BigNum& narrow = A.Size >= B.Size ? B : A;
   const auto wide_bytes = static_cast<size_t>(wide.Size),
              narrow_bytes = static_cast<size_t>(narrow.Size);
-  if (!square && narrow_bytes - 1 < kB && wide_bytes <= (kStackLimbs - 1) * kB) {
-    // By one limb (the longer factor has more than two here): the row, a limb of the longer
-    // factor at a time as it is read from its bytes, its zero bytes on top included; staging
-    // them first would cost more than the row.
-    const Limb m = kernels::LoadShort(narrow.Digits.data(), narrow_bytes);
-    const uint8_t* src = wide.Digits.data();
-    const size_t full = wide_bytes / kB, rest = wide_bytes % kB;
-    std::vector<uint8_t>& out = P.Digits;
-    // The product has at most wide_bytes + narrow_bytes bytes. When P holds the row's full
-    // limbs already and has room for the rest, the row goes straight into its bytes: P then
-    // grows within its array, so nothing can fail once its bytes are written.
-    const bool apart = &P != &A && &P != &B;
-    if (apart && out.size() >= full * kB && out.capacity() >= wide_bytes + narrow_bytes) {
-      uint8_t* dst = out.data();
-      Limb carry = 0;
-      for (size_t j = 0; j < full; ++j) {
-        // The carry added to the low half alone: a wider sum costs the row two more moves a limb.
-        const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m;
-        const Limb low = static_cast<Limb>(t) + carry;
-        kernels::StoreLimb(dst + j * kB, low);
-        carry = static_cast<Limb>(t >> kernels::kLimbBits) + (low < carry ? 1 : 0);
-      }
-      DLimb top = carry;
-      if (rest != 0) {
-        const Limb x = kernels::LoadLimb(src + wide_bytes - kB) >> (8 * (kB - rest));
-        top = static_cast<DLimb>(x) * m + carry;
-      }
-      const auto high = static_cast<Limb>(top >> kernels::kLimbBits);
-      const size_t top_bytes =
-          high != 0 ? kB + static_cast<size_t>(std::bit_width(high) + 7) / 8
-                    : static_cast<size_t>(std::bit_width(static_cast<Limb>(top)) + 7) / 8;
-      size_t bytes = full * kB + top_bytes;
-      // Zero bytes on top of the longer factor, or a zero factor, leave zero bytes to trim.
-      if (top_bytes == 0)
-        while (bytes > 0 && dst[bytes - 1] == 0) --bytes;
-      if (bytes == 0) {
-        out.assign(1, 0);
-        P.Size = 1;
-        return kStatusSuccess;
-      }
-      if (bytes < out.size()) {
-        out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
-      } else if (bytes > out.size()) {
-        out.resize(bytes);
-      }
-      if (top_bytes != 0) kernels::StoreShortPair(out.data() + full * kB, top_bytes, top);
-      P.Size = static_cast<int32_t>(bytes);
-      return kStatusSuccess;
-    }
-    // Room for the next call's row to go straight in, before anything of P changes (and never
-    // in a factor's own array, which the row is about to read).
-    if (apart) out.reserve(wide_bytes + narrow_bytes);
-    Limb product[kStackLimbs];
-    Limb carry = 0;
-    for (size_t j = 0; j < full; ++j) {
-      const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m + carry;
-      product[j] = static_cast<Limb>(t);
-      carry = static_cast<Limb>(t >> kernels::kLimbBits);
-    }
-    size_t i = full;
-    if (rest != 0) {
-      // The top bytes as the limb that ends with them, shifted down.
-      const Limb x = kernels::LoadLimb(src + wide_bytes - kB) >> (8 * (kB - rest));
-      const DLimb t = static_cast<DLimb>(x) * m + carry;
-      product[i++] = static_cast<Limb>(t);
-      carry = static_cast<Limb>(t >> kernels::kLimbBits);
-    }
-    product[i++] = carry;
-    while (i > 0 && product[i - 1] == 0) --i;
-    bigarith::StoreValue(product, i, P);
+  const Limb m = kernels::LoadShort(narrow.Digits.data(), narrow_bytes);
+  const uint8_t* src = wide.Digits.data();
+  const size_t full = wide_bytes / kB, rest = wide_bytes % kB;
+  // Room for the next call's row to go straight in, before anything of P changes (and never
+  // in a factor's own array, which the row is about to read).
+  if (&P != &wide && &P != &narrow) P.Digits.reserve(wide_bytes + narrow_bytes);
+  Limb product[kStackLimbs];
+  Limb carry = 0;
+  for (size_t j = 0; j < full; ++j) {
+    const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m + carry;
+    product[j] = static_cast<Limb>(t);
+    carry = static_cast<Limb>(t >> kernels::kLimbBits);
+  }
+  size_t i = full;
+  if (rest != 0) {
+    // The top bytes as the limb that ends with them, shifted down.
+    const Limb x = kernels::LoadLimb(src + wide_bytes - kB) >> (8 * (kB - rest));
+    const DLimb t = static_cast<DLimb>(x) * m + carry;
+    product[i++] = static_cast<Limb>(t);
+    carry = static_cast<Limb>(t >> kernels::kLimbBits);
+  }
+  product[i++] = carry;
+  while (i > 0 && product[i - 1] == 0) --i;
+  bigarith::StoreValue(product, i, P);
+  return kStatusSuccess;
+}
+
+// BigMul of wide, of 3 to 127 limbs, by narrow, of one (zero bytes on top included in both):
+// the row, a limb of the longer factor at a time as it is read from its bytes; staging them
+// first would cost more than the row.
+[[gnu::noinline]] int32_t MulByLimb(const BigNum& wide, const BigNum& narrow, BigNum& P) {
+  constexpr size_t kB = kernels::kLimbBytes;
+  const auto wide_bytes = static_cast<size_t>(wide.Size),
+             narrow_bytes = static_cast<size_t>(narrow.Size);
+  const size_t full = wide_bytes / kB, rest = wide_bytes % kB;
+  std::vector<uint8_t>& out = P.Digits;
+  // The product has at most wide_bytes + narrow_bytes bytes. When P holds the row's full
+  // limbs already and has room for the rest, the row goes straight into its bytes: P then
+  // grows within its array, so nothing can fail once its bytes are written.
+  if (&P == &wide || &P == &narrow || out.size() < full * kB ||
+      out.capacity() < wide_bytes + narrow_bytes)
+    return MulByLimbOnStack(wide, narrow, P);
+  const Limb m = kernels::LoadShort(narrow.Digits.data(), narrow_bytes);
+  const uint8_t* src = wide.Digits.data();
+  uint8_t* dst = out.data();
+  Limb carry = 0;
+  for (size_t j = 0; j < full; ++j) {
+    // The carry added to the low half alone: a wider sum costs the row two more moves a limb.
+    const DLimb t = static_cast<DLimb>(kernels::LoadLimb(src + j * kB)) * m;
+    const Limb low = static_cast<Limb>(t) + carry;
+    kernels::StoreLimb(dst + j * kB, low);
+    carry = static_cast<Limb>(t >> kernels::kLimbBits) + (low < carry ? 1 : 0);
+  }
+  DLimb top = carry;
+  if (rest != 0) {
+    const Limb x = kernels::LoadLimb(src + wide_bytes - kB) >> (8 * (kB - rest));
+    top = static_cast<DLimb>(x) * m + carry;
+  }
+  const auto high = static_cast<Limb>(top >> kernels::kLimbBits);
+  const size_t top_bytes =
+      high != 0 ? kB + static_cast<size_t>(std::bit_width(high) + 7) / 8
+                : static_cast<size_t>(std::bit_width(static_cast<Limb>(top)) + 7) / 8;
+  size_t bytes = full * kB + top_bytes;
+  // Zero bytes on top of the longer factor, or a zero factor, leave zero bytes to trim.
+  if (top_bytes == 0)
+    while (bytes > 0 && dst[bytes - 1] == 0) --bytes;
+  if (bytes == 0) {
+    out.assign(1, 0);
+    P.Size = 1;
     return kStatusSuccess;
   }
+  if (bytes < out.size()) {
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+  } else if (bytes > out.size()) {
+    out.resize(bytes);
+  }
+  if (top_bytes != 0) kernels::StoreShortPair(out.data() + full * kB, top_bytes, top);
+  P.Size = static_cast<int32_t>(bytes);
+  return kStatusSuccess;
+}
+
+// BigMul for the factors no shorter path takes; apart, so that those save no registers and set
+// up no stack limbs. Products of up to kStackLimbs limbs go on stack limbs with their factors,
+// lopsided ones included: there the allocations would cost more than the arithmetic.
+[[gnu::noinline]] int32_t MulOther(const BigNum& A, const BigNum& B, BigNum& P) {
+  const bool square = &A == &B;
+  constexpr size_t kB = kernels::kLimbBytes;
   if (square && A.Size <= 16 * static_cast<int32_t>(kB)) {
     // A short square: one factor to load, and its unrolled routine without the general choice.
     const size_t bytes = bigarith::UsedBytes(A);
@@ -225,7 +235,7 @@ long double Log2Above(std::span<const Limb> a) {
 }
 
 // BigMul for factors of the same number of limbs, 3 to 16, read from their bytes by the unrolled
-// routine for that length; others go on to MulOther.
+// routine for that length.
 [[gnu::noinline]] int32_t MulEven(const BigNum& A, const BigNum& B, BigNum& P) {
   constexpr size_t kB = kernels::kLimbBytes;
   const auto sa = static_cast<size_t>(A.Size), sb = static_cast<size_t>(B.Size);
@@ -233,9 +243,7 @@ long double Log2Above(std::span<const Limb> a) {
   const uint8_t* a = A.Digits.data();
   const uint8_t* b = B.Digits.data();
   // Zero bytes on top are rare, and would leave the product's length open: those go the long way.
-  if (n - 3 > kernels::mul_detail::kFixedBytesMax - 3 || kernels::LimbsForBytes(sb) != n ||
-      a[sa - 1] == 0 || b[sb - 1] == 0)
-    return MulOther(A, B, P);
+  if (a[sa - 1] == 0 || b[sb - 1] == 0) return MulOther(A, B, P);
   const bool square = &A == &B;
   // The top limbs end with the records' bytes, so are read as the eight bytes ending there.
   const Limb a_top = kernels::LoadLimb(a + sa - kB) >> (8 * (n * kB - sa));
@@ -326,7 +334,15 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     P.Size = static_cast<int32_t>(bytes);
     return kStatusSuccess;
   }
-  return MulEven(A, B, P);
+  // One factor of one limb, or both of the same number, each has its own path; the tests are
+  // here, so that the paths they miss pay no call for them.
+  constexpr size_t kB = kernels::kLimbBytes;
+  if (sb - 1 < kB && sa <= (kStackLimbs - 1) * kB) return MulByLimb(A, B, P);
+  if (sa - 1 < kB && sb <= (kStackLimbs - 1) * kB) return MulByLimb(B, A, P);
+  const size_t n = kernels::LimbsForBytes(sa);
+  if (n - 3 <= kernels::mul_detail::kFixedBytesMax - 3 && kernels::LimbsForBytes(sb) == n)
+    return MulEven(A, B, P);
+  return MulOther(A, B, P);
 }
 
 int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
