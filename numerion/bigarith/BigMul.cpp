@@ -303,58 +303,10 @@ long double Log2Above(std::span<const Limb> a) {
   return kStatusSuccess;
 }
 
-}  // namespace
-
-int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
-  const bool square = &A == &B;
+// BigMul for factors longer than two limbs, or empty: each shape has its own path, reached by a
+// jump, so that none pays for the registers or the stack of another.
+[[gnu::noinline]] int32_t MulLonger(const BigNum& A, const BigNum& B, BigNum& P) {
   const auto sa = static_cast<size_t>(A.Size), sb = static_cast<size_t>(B.Size);
-  if (sa - 1 < 2 * kernels::kLimbBytes && sb - 1 < 2 * kernels::kLimbBytes) {
-    // Up to two limbs each, in registers: zero bytes on top change no limb, so nothing is
-    // trimmed first.
-    const DLimb x = kernels::LoadShortPair(A.Digits.data(), sa);
-    const DLimb y = square ? x : kernels::LoadShortPair(B.Digits.data(), sb);
-    const Limb a[2] = {static_cast<Limb>(x), static_cast<Limb>(x >> kernels::kLimbBits)};
-    const Limb b[2] = {static_cast<Limb>(y), static_cast<Limb>(y >> kernels::kLimbBits)};
-    Limb product[4];
-    size_t n;
-    if (a[1] == 0 || b[1] == 0) {
-      // By one limb: two limb products, not four.
-      const Limb m = a[1] == 0 ? a[0] : b[0];
-      const Limb* other = a[1] == 0 ? b : a;
-      const DLimb low = static_cast<DLimb>(other[0]) * m;
-      const DLimb high =
-          static_cast<DLimb>(other[1]) * m + static_cast<Limb>(low >> kernels::kLimbBits);
-      product[0] = static_cast<Limb>(low);
-      product[1] = static_cast<Limb>(high);
-      product[2] = static_cast<Limb>(high >> kernels::kLimbBits);
-      product[3] = 0;
-      n = product[2] != 0 ? 3 : product[1] != 0 ? 2 : product[0] != 0 ? 1 : 0;
-    } else {
-      n = kernels::Mul(product, a, b);
-    }
-    const size_t bytes = n == 0 ? 1
-                                : (n - 1) * kernels::kLimbBytes +
-                                      static_cast<size_t>(std::bit_width(product[n - 1]) + 7) / 8;
-    std::vector<uint8_t>& out = P.Digits;
-    if (out.size() != bytes) {
-      // P is read by nobody here, so growing it first and starting again changes nothing.
-      if (out.size() < bytes) return GrowThenMul(A, B, P, bytes);
-      out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
-    }
-    const DLimb low = (DLimb{product[1]} << kernels::kLimbBits) | product[0];
-    if (bytes <= 2 * kernels::kLimbBytes) {
-      kernels::StoreShortPair(out.data(), bytes, low);
-    } else {
-      kernels::StoreLimb(out.data(), product[0]);
-      kernels::StoreLimb(out.data() + kernels::kLimbBytes, product[1]);
-      kernels::StoreShortPair(out.data() + 2 * kernels::kLimbBytes, bytes - 2 * kernels::kLimbBytes,
-                              (DLimb{product[3]} << kernels::kLimbBits) | product[2]);
-    }
-    P.Size = static_cast<int32_t>(bytes);
-    return kStatusSuccess;
-  }
-  // One factor of one limb, or both of the same number, each has its own path; the tests are
-  // here, so that the paths they miss pay no call for them.
   constexpr size_t kB = kernels::kLimbBytes;
   if (sb - 1 < kB && sa <= (kStackLimbs - 1) * kB) return MulByLimb(A, B, P);
   if (sa - 1 < kB && sb <= (kStackLimbs - 1) * kB) return MulByLimb(B, A, P);
@@ -362,6 +314,59 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
   if (n - 3 <= kernels::mul_detail::kFixedBytesMax - 3 && kernels::LimbsForBytes(sb) == n)
     return MulEven(A, B, P);
   return MulOther(A, B, P);
+}
+
+}  // namespace
+
+int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
+  const auto sa = static_cast<size_t>(A.Size), sb = static_cast<size_t>(B.Size);
+  // Longer factors are tested apart, so that this short path's registers are saved on it alone.
+  if (sa - 1 >= 2 * kernels::kLimbBytes || sb - 1 >= 2 * kernels::kLimbBytes)
+    return MulLonger(A, B, P);
+  // Up to two limbs each, in registers: zero bytes on top change no limb, so nothing is
+  // trimmed first.
+  const bool square = &A == &B;
+  const DLimb x = kernels::LoadShortPair(A.Digits.data(), sa);
+  const DLimb y = square ? x : kernels::LoadShortPair(B.Digits.data(), sb);
+  const Limb a[2] = {static_cast<Limb>(x), static_cast<Limb>(x >> kernels::kLimbBits)};
+  const Limb b[2] = {static_cast<Limb>(y), static_cast<Limb>(y >> kernels::kLimbBits)};
+  Limb product[4];
+  size_t n;
+  if (a[1] == 0 || b[1] == 0) {
+    // By one limb: two limb products, not four.
+    const Limb m = a[1] == 0 ? a[0] : b[0];
+    const Limb* other = a[1] == 0 ? b : a;
+    const DLimb low = static_cast<DLimb>(other[0]) * m;
+    const DLimb high =
+        static_cast<DLimb>(other[1]) * m + static_cast<Limb>(low >> kernels::kLimbBits);
+    product[0] = static_cast<Limb>(low);
+    product[1] = static_cast<Limb>(high);
+    product[2] = static_cast<Limb>(high >> kernels::kLimbBits);
+    product[3] = 0;
+    n = product[2] != 0 ? 3 : product[1] != 0 ? 2 : product[0] != 0 ? 1 : 0;
+  } else {
+    n = kernels::Mul(product, a, b);
+  }
+  const size_t bytes = n == 0 ? 1
+                              : (n - 1) * kernels::kLimbBytes +
+                                    static_cast<size_t>(std::bit_width(product[n - 1]) + 7) / 8;
+  std::vector<uint8_t>& out = P.Digits;
+  if (out.size() != bytes) {
+    // P is read by nobody here, so growing it first and starting again changes nothing.
+    if (out.size() < bytes) return GrowThenMul(A, B, P, bytes);
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+  }
+  const DLimb low = (DLimb{product[1]} << kernels::kLimbBits) | product[0];
+  if (bytes <= 2 * kernels::kLimbBytes) {
+    kernels::StoreShortPair(out.data(), bytes, low);
+  } else {
+    kernels::StoreLimb(out.data(), product[0]);
+    kernels::StoreLimb(out.data() + kernels::kLimbBytes, product[1]);
+    kernels::StoreShortPair(out.data() + 2 * kernels::kLimbBytes, bytes - 2 * kernels::kLimbBytes,
+                            (DLimb{product[3]} << kernels::kLimbBits) | product[2]);
+  }
+  P.Size = static_cast<int32_t>(bytes);
+  return kStatusSuccess;
 }
 
 int32_t BigPow(const BigNum& A, const BigNum& B, BigNum& P) {
