@@ -241,6 +241,15 @@ TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
     ASSERT_EQ(BigMul(zero, zero, p), 0);
     EXPECT_EQ(BytesOf(p), Bytes{0});
   }
+  // A record with no bytes at all is zero too, beside every length of path.
+  for (const size_t n : {1, 5, 9, 17, 42, 200}) {
+    const BigNum empty, x = NumOf(Bytes(n, 7));
+    BigNum p = Num({9, 9}), q = Num({9, 9});
+    ASSERT_EQ(BigMul(empty, x, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0}) << n;
+    ASSERT_EQ(BigMul(x, empty, q), 0);
+    EXPECT_EQ(BytesOf(q), Bytes{0}) << n;
+  }
 }
 
 TEST(SmallDivisionsAgainstGmp, QuotientsAndRemaindersAcrossLengths) {
