@@ -13,7 +13,6 @@
 #include "numerion/bigarith/BigLimbs.h"
 #include "numerion/bigarith/MemoryBudget.h"
 #include "numerion/kernels/mul.h"
-#include "numerion/kernels/mul_basecase.h"
 #include "numerion/kernels/pow.h"
 #include "numerion/kernels/rows.h"
 #include "numerion/kernels/shift.h"
