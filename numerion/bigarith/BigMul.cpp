@@ -329,8 +329,9 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
   const DLimb y = square ? x : kernels::LoadShortPair(B.Digits.data(), sb);
   const Limb a[2] = {static_cast<Limb>(x), static_cast<Limb>(x >> kernels::kLimbBits)};
   const Limb b[2] = {static_cast<Limb>(y), static_cast<Limb>(y >> kernels::kLimbBits)};
-  Limb product[4];
-  size_t n;
+  // The product's limbs stay in registers: its length from its top non-zero limb, with no
+  // store and reload of the limbs to find it.
+  Limb p0, p1, p2, p3;
   if (a[1] == 0 || b[1] == 0) {
     // By one limb: two limb products, not four.
     const Limb m = a[1] == 0 ? a[0] : b[0];
@@ -338,31 +339,37 @@ int32_t BigMul(const BigNum& A, const BigNum& B, BigNum& P) {
     const DLimb low = static_cast<DLimb>(other[0]) * m;
     const DLimb high =
         static_cast<DLimb>(other[1]) * m + static_cast<Limb>(low >> kernels::kLimbBits);
-    product[0] = static_cast<Limb>(low);
-    product[1] = static_cast<Limb>(high);
-    product[2] = static_cast<Limb>(high >> kernels::kLimbBits);
-    product[3] = 0;
-    n = product[2] != 0 ? 3 : product[1] != 0 ? 2 : product[0] != 0 ? 1 : 0;
+    p0 = static_cast<Limb>(low);
+    p1 = static_cast<Limb>(high);
+    p2 = static_cast<Limb>(high >> kernels::kLimbBits);
+    p3 = 0;
   } else {
-    n = kernels::Mul(product, a, b);
+    Limb product[4];
+    kernels::mul_detail::Mul2By2(product, a, b);
+    p0 = product[0];
+    p1 = product[1];
+    p2 = product[2];
+    p3 = product[3];
   }
-  const size_t bytes = n == 0 ? 1
-                              : (n - 1) * kernels::kLimbBytes +
-                                    static_cast<size_t>(std::bit_width(product[n - 1]) + 7) / 8;
+  const auto bits = static_cast<size_t>(p3 != 0   ? 192 + std::bit_width(p3)
+                                        : p2 != 0 ? 128 + std::bit_width(p2)
+                                        : p1 != 0 ? 64 + std::bit_width(p1)
+                                                  : std::bit_width(p0));
+  const size_t bytes = bits == 0 ? 1 : (bits + 7) / 8;
   std::vector<uint8_t>& out = P.Digits;
   if (out.size() != bytes) {
     // P is read by nobody here, so growing it first and starting again changes nothing.
     if (out.size() < bytes) return GrowThenMul(A, B, P, bytes);
     out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
   }
-  const DLimb low = (DLimb{product[1]} << kernels::kLimbBits) | product[0];
+  const DLimb low = (DLimb{p1} << kernels::kLimbBits) | p0;
   if (bytes <= 2 * kernels::kLimbBytes) {
     kernels::StoreShortPair(out.data(), bytes, low);
   } else {
-    kernels::StoreLimb(out.data(), product[0]);
-    kernels::StoreLimb(out.data() + kernels::kLimbBytes, product[1]);
+    kernels::StoreLimb(out.data(), p0);
+    kernels::StoreLimb(out.data() + kernels::kLimbBytes, p1);
     kernels::StoreShortPair(out.data() + 2 * kernels::kLimbBytes, bytes - 2 * kernels::kLimbBytes,
-                            (DLimb{product[3]} << kernels::kLimbBits) | product[2]);
+                            (DLimb{p3} << kernels::kLimbBits) | p2);
   }
   P.Size = static_cast<int32_t>(bytes);
   return kStatusSuccess;
