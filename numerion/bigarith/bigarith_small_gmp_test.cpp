@@ -367,11 +367,12 @@ TEST(SmallSumsAndDifferencesAgainstGmp, EveryPairOfLengthsShapesAndTargets) {
 
 // Sums and differences are written straight into the result's bytes, so every kind of result
 // record matters: a fresh one, one already of the result's size (kept as it is), longer and
-// shorter used ones, and either operand. Lengths reach past the four-limb rounds; the carry and
-// the borrow run through every byte.
+// shorter used ones, and either operand. Lengths reach past the four-limb rounds and the 64-byte
+// blocks; the carry and the borrow run through every byte.
 TEST(SmallSumsAndDifferencesAgainstGmp, EveryKindOfResultRecordAndLongCarries) {
   Operands gen(19);
-  constexpr size_t kLong[] = {1, 2, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 41, 1000, 1031};
+  constexpr size_t kLong[] = {1,  2,  8,  9,  15, 16, 17,  23,  24,  25,  31,  32,   33,
+                              40, 41, 56, 63, 64, 65, 127, 128, 129, 192, 193, 1000, 1031};
   for (size_t la : kLong) {
     for (size_t lb : kLong) {
       for (int target = 0; target < 6; ++target) {
@@ -465,8 +466,9 @@ TEST(SmallSumsAndDifferencesAgainstGmp, OneResultRecordReusedAcrossLengths) {
 // less; equal values leave one zero byte, and so do two records nothing has written.
 TEST(SmallSumsAndDifferencesAgainstGmp, CloseValuesAndEmptyRecords) {
   Operands gen(20);
-  for (size_t n : {1, 7, 8, 9, 16, 17, 24, 25, 64, 65, 130, 1029}) {
-    for (size_t keep : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, n - 1}) {
+  for (size_t n : {1, 7, 8, 9, 16, 17, 24, 25, 63, 64, 65, 128, 129, 130, 193, 1029}) {
+    for (size_t keep :
+         {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{64}, size_t{65}, n - 1}) {
       if (keep >= n) continue;
       const Bytes high = gen.Random(n, 0);
       Bytes low = high;
