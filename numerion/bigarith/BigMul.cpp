@@ -78,9 +78,9 @@ long double Log2Above(std::span<const Limb> a) {
   return kStatusSuccess;
 }
 
-// BigMul of wide, of 3 to 127 limbs, by narrow, of one (zero bytes on top included in both):
-// the row, a limb of the longer factor at a time as it is read from its bytes; staging them
-// first would cost more than the row.
+// BigMul of wide, of up to 127 limbs (more than two, or none), by narrow, of one (zero bytes on
+// top included in both): the row, read straight from the longer factor's bytes; staging them in
+// limbs first would cost more than the row.
 [[gnu::noinline]] int32_t MulByLimb(const BigNum& wide, const BigNum& narrow, BigNum& P) {
   constexpr size_t kB = kernels::kLimbBytes;
   const auto wide_bytes = static_cast<size_t>(wide.Size),
@@ -157,18 +157,6 @@ long double Log2Above(std::span<const Limb> a) {
 [[gnu::noinline]] int32_t MulOther(const BigNum& A, const BigNum& B, BigNum& P) {
   const bool square = &A == &B;
   constexpr size_t kB = kernels::kLimbBytes;
-  if (square && A.Size <= 16 * static_cast<int32_t>(kB)) {
-    // A short square: one factor to load, and its unrolled routine without the general choice.
-    const size_t bytes = bigarith::UsedBytes(A);
-    if (bytes > 2 * kB && bytes <= 16 * kB) {
-      const size_t n = kernels::LimbsForBytes(bytes);
-      Limb a[16], product[32];
-      bigarith::LoadBytes(A.Digits.data(), bytes, a);
-      kernels::mul_detail::MulBalanced(product, a, a, n, true);
-      bigarith::StoreValue<true>(product, 2 * n - (product[2 * n - 1] == 0 ? 1 : 0), P);
-      return kStatusSuccess;
-    }
-  }
   const size_t bytes_a = bigarith::UsedBytes(A);
   const size_t bytes_b = square ? bytes_a : bigarith::UsedBytes(B);
   if (bytes_a == 0 || bytes_b == 0) {
