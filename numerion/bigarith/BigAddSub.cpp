@@ -94,10 +94,14 @@ inline void StorePairValue(DLimb d, BigNum& r) {
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
   std::vector<uint8_t>& out = r.Digits;
   bool in_place = &r == &longer;
-  if (&r == &shorter) {
-    out.resize(n);  // its value stays in its first m bytes
-  } else if (!in_place) {
+  // Room for the carry's byte before anything is written, so that running out of memory leaves
+  // an operand given as r as it was.
+  if (in_place || &r == &shorter) {
+    if (out.capacity() <= n) out.reserve(n + 1);
+    if (!in_place) out.resize(n);  // its value stays in its first m bytes
+  } else {
     in_place = SizeForResult(out, longer.Digits, n, n + 1);
+    if (out.capacity() <= n) out.reserve(n + 1);
   }
   const Limb carry = kernels::AddBytes(out.data(), in_place ? out.data() : longer.Digits.data(), n,
                                        shorter.Digits.data(), m);

@@ -103,6 +103,10 @@ inline constexpr size_t kSqrRowsBelow = 17;
 // From this many limbs the passes of the reduction go eight at a time, those short of a multiple
 // of eight one by one first.
 inline constexpr size_t kRedcRowsThreshold = 16;
+// The strong Lucas test (prime.cpp) runs on squares alone from this many limbs, where a square
+// is cheaper than a product; below it D = 5 keeps its chain of one product and one square
+// (powmod_table prime; even at about 20 limbs).
+inline constexpr size_t kLucasSquaresThreshold = 20;
 
 // --- Threads (thread_pool.cpp): sizes from which the kernels hand work to the pool's threads
 // when it has more than one (bench/speed_table and its --curve on a 15-core machine).
