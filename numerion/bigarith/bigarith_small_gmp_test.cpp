@@ -180,6 +180,56 @@ TEST(SmallProductsAgainstGmp, OneLimbFactorsIntoEveryKindOfResultRecord) {
   }
 }
 
+// Factors of the same number of limbs, 3 to 16, are read from their bytes and the product is
+// written straight into a result record that is neither of them. Every byte length of each limb
+// count against the shortest and the longest of it, shapes whose products take all the bytes
+// or one fewer, into result records fresh, too short for the product's low limbs, one byte
+// short, exact, roomy but short, long, and a factor's own record.
+TEST(SmallProductsAgainstGmp, EqualLimbCountsIntoEveryKindOfResultRecord) {
+  Operands gen(25);
+  for (size_t la = 17; la <= 128; ++la) {
+    const size_t first = (la - 1) / 8 * 8 + 1;
+    for (const size_t lb : {first, first + 7, la}) {
+      for (int shape = 0; shape < 3; ++shape) {
+        const Bytes ba = Shaped(gen, la, shape), bb = Shaped(gen, lb, (shape + shape / 2) % 3);
+        const BigNum a = NumOf(ba), b = NumOf(bb);
+        Mpz za(a), zb(b), expected, squared;
+        mpz_mul(expected.z, za.z, zb.z);
+        mpz_mul(squared.z, za.z, za.z);
+        const Bytes want = Normalized(expected.z), want_square = Normalized(squared.z);
+        for (int target = 0; target < 6; ++target) {
+          BigNum p, q;
+          if (target == 1) p = q = NumOf(Bytes(3, 9));
+          if (target == 2) p = NumOf(Bytes(la + lb - 1, 9)), q = NumOf(Bytes(2 * la - 1, 9));
+          if (target == 3)
+            p = NumOf(Bytes(want.size(), 9)), q = NumOf(Bytes(want_square.size(), 9));
+          if (target == 4) {
+            p = q = NumOf(Bytes(20, 9));
+            p.Digits.reserve(400);
+            q.Digits.reserve(400);
+          }
+          if (target == 5) p = q = NumOf(Bytes(300, 9));
+          ASSERT_EQ(BigMul(a, b, p), 0);
+          ASSERT_EQ(BytesOf(p), want)
+              << la << " x " << lb << " shape " << shape << " into " << target;
+          ASSERT_EQ(BigMul(a, a, q), 0);
+          ASSERT_EQ(BytesOf(q), want_square)
+              << la << " squared, shape " << shape << " into " << target;
+        }
+        BigNum own_a = a, own_b = b, own_square = a;
+        ASSERT_EQ(BigMul(own_a, b, own_a), 0);
+        ASSERT_EQ(BytesOf(own_a), want) << la << " x " << lb << " into the first factor";
+        ASSERT_EQ(BigMul(a, own_b, own_b), 0);
+        ASSERT_EQ(BytesOf(own_b), want) << la << " x " << lb << " into the second factor";
+        ASSERT_EQ(BigMul(own_square, own_square, own_square), 0);
+        ASSERT_EQ(BytesOf(own_square), want_square) << la << " squared into itself";
+        EXPECT_EQ(BytesOf(a), ba);
+        EXPECT_EQ(BytesOf(b), bb);
+      }
+    }
+  }
+}
+
 TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
   // Beside a factor of two limbs, and of three (the one-limb row).
   for (const Bytes& bytes : {Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, Bytes(20, 7), Bytes(200, 255)}) {
@@ -190,6 +240,15 @@ TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
     EXPECT_EQ(BytesOf(p), Bytes{0});
     ASSERT_EQ(BigMul(zero, zero, p), 0);
     EXPECT_EQ(BytesOf(p), Bytes{0});
+  }
+  // A record with no bytes at all is zero too, beside every length of path.
+  for (const size_t n : {1, 5, 9, 17, 42, 200}) {
+    const BigNum empty, x = NumOf(Bytes(n, 7));
+    BigNum p = Num({9, 9}), q = Num({9, 9});
+    ASSERT_EQ(BigMul(empty, x, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0}) << n;
+    ASSERT_EQ(BigMul(x, empty, q), 0);
+    EXPECT_EQ(BytesOf(q), Bytes{0}) << n;
   }
 }
 

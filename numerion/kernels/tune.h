@@ -76,6 +76,14 @@ inline constexpr size_t kToDecimalFractionChunks = 64;
 // Powers of ten from this many limbs on divide by a reciprocal kept with them; shorter ones
 // divide by their odd parts.
 inline constexpr size_t kToDecimalReciprocalLimbs = 1000;
+// Reading multiplies every piece of one level by the same power of five: from this length of
+// the power on, its transforms are made once and kept for the level's products.
+inline constexpr size_t kFromDecimalPreparedLimbs = 500;
+// Its other products, a long power by a shorter high part, go to the transform once the longer
+// factor has kFromDecimalNttLimbs and the shorter kFromDecimalNttShortLimbs (the general
+// products look at the shorter one alone).
+inline constexpr size_t kFromDecimalNttLimbs = 1400;
+inline constexpr size_t kFromDecimalNttShortLimbs = 400;
 
 // --- Modular inverse and half-gcd (modinv.cpp, hgcd.cpp). Remainders of
 // kModInverseHgcdThreshold limbs on are reduced by half-gcds, shorter ones by the Lehmer steps;
