@@ -20,6 +20,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
+#include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/testing/gmp_oracle.h"
@@ -265,6 +266,19 @@ void BM_PartWrap(benchmark::State& state) {
 }
 BENCHMARK(BM_PartWrap)->Name("Parts/Wrap/n_by_k")->Apply(PartSizes);
 
+// The residue a remainder takes: on the transform or by halves, whichever its length takes.
+void BM_PartFolded(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0)), k = static_cast<size_t>(state.range(1));
+  const Limbs x = Random(n, 6), y = Random(k, 7);
+  Limbs p(dd::ChooseWrapSplit(n + 1).n);
+  state.counters["len"] = static_cast<double>(p.size());
+  for (auto _ : state) {
+    dd::MulFolded(p, x, y);
+    benchmark::DoNotOptimize(p.data());
+  }
+}
+BENCHMARK(BM_PartFolded)->Name("Parts/Folded/n_by_k")->Apply(PartSizes);
+
 void BM_PartReciprocal(benchmark::State& state) {
   const size_t k = static_cast<size_t>(state.range(1));
   Limbs d = Random(k, 4);
@@ -315,10 +329,12 @@ void BM_TuneReciprocalWrap(benchmark::State& state) {
   }
 }
 void ReciprocalSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {1500, 2596, 5191, 10000, 25954}) b->Arg(n);
+  for (int64_t n : {400, 700, 1000, 1500, 2596, 5191, 10000, 25954}) b->Arg(n);
   b->Unit(benchmark::kMicrosecond);
   MinOfRepetitions(b);
 }
+BENCHMARK(BM_TuneReciprocalWrap<64>)->Name("Tune/ReciprocalWrap/64")->Apply(ReciprocalSizes);
+BENCHMARK(BM_TuneReciprocalWrap<128>)->Name("Tune/ReciprocalWrap/128")->Apply(ReciprocalSizes);
 BENCHMARK(BM_TuneReciprocalWrap<256>)->Name("Tune/ReciprocalWrap/256")->Apply(ReciprocalSizes);
 BENCHMARK(BM_TuneReciprocalWrap<512>)->Name("Tune/ReciprocalWrap/512")->Apply(ReciprocalSizes);
 BENCHMARK(BM_TuneReciprocalWrap<1024>)->Name("Tune/ReciprocalWrap/1024")->Apply(ReciprocalSizes);

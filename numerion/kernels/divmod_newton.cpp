@@ -204,10 +204,10 @@ void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
     }
   }
   assert(carry == 0);
-  // The wrap-around product costs one transform of about n limbs whatever kq, below the full
-  // product of d by a block of half its length or more from kDivBlockWrapThreshold limbs; a
-  // short block by d costs less in full while it is below the transform's reach.
-  if (n >= kDivBlockWrapThreshold && kq >= std::min(n / 2, kMulNttThreshold / 2)) {
+  // The wrap-around product costs about the same whatever kq, below the full product of d by a
+  // block of a third of its length or more from kDivBlockWrapThreshold limbs; a short block by d
+  // costs less in full while it is below the transform's reach.
+  if (n >= kDivBlockWrapThreshold && kq >= std::min(n / 3, kMulNttThreshold / 2)) {
     SubProductWrapped(w, d, q);
   } else {
     const std::span<Limb> pd = tp.first(n + kq);

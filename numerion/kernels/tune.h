@@ -57,13 +57,18 @@ inline constexpr size_t kDivRecursiveThreshold = 64;
 inline constexpr size_t kDivNewtonThreshold = 2000;
 inline constexpr size_t kDivNewtonQuotientThreshold = 1500;
 inline constexpr size_t kDivNewtonUnbalancedThreshold = 400;
-inline constexpr size_t kDivReciprocalBase = 500;
+inline constexpr size_t kDivReciprocalBase = 128;
 // Length of the top half of a reciprocal from which the error of each Newton step comes from a
 // wrap-around product rather than a full one.
-inline constexpr size_t kDivReciprocalWrapThreshold = 512;
+inline constexpr size_t kDivReciprocalWrapThreshold = 256;
 // Divisor length from which a block of quotient of at least half its length finds its
 // remainder from a wrap-around product rather than the full product.
 inline constexpr size_t kDivBlockWrapThreshold = 300;
+// Wrap-around products of at least this many limbs go on the transform; shorter ones come from
+// the residues modulo B^(N/2) - 1 and B^(N/2) + 1, the first of them halved again while N is
+// even and at least kDivWrapHalvesMinLimbs.
+inline constexpr size_t kDivWrapNttLimbs = 1536;
+inline constexpr size_t kDivWrapHalvesMinLimbs = 64;
 
 // --- Decimal conversions (radix.cpp, radix_split.cpp). Texts up to this many digits are read
 // one limb a step; the split of a number for printing stops at pieces of this many limbs
