@@ -295,10 +295,11 @@ BENCHMARK(BM_PartReciprocal)->Name("Parts/Reciprocal/k")->Apply(PartSizes);
 template <size_t blocks>
 void BM_TuneBlocks(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
+  const size_t m = state.range(1) == 0 ? n : static_cast<size_t>(state.range(1));
   Limbs d = Random(n, 4);
   d.back() |= k::Limb{1} << 63;
-  const Limbs a0 = Random(2 * n, 5);
-  Limbs a(2 * n), q(n);
+  const Limbs a0 = Random(n + m, 5);
+  Limbs a(n + m), q(m);
   for (auto _ : state) {
     a = a0;
     dd::DivNewtonNorm(q, a, d, k::kDivReciprocalBase, blocks);
@@ -307,10 +308,22 @@ void BM_TuneBlocks(benchmark::State& state) {
   }
 }
 void BlockSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {1500, 3000, 5191, 10000, 20000, 35000, 51907, 80000}) b->Arg(n);
+  for (int64_t n : {1500, 3000, 5191, 10000, 20000, 35000, 51907, 80000}) b->Args({n, 0});
   b->Unit(benchmark::kMicrosecond);
   MinOfRepetitions(b);
 }
+// Quotients of 5,000 limbs by mid-size divisors.
+void LongBlockSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {700, 1000, 1500, 2000, 3000}) b->Args({n, 5000});
+  b->Unit(benchmark::kMicrosecond);
+  MinOfRepetitions(b);
+}
+BENCHMARK(BM_TuneBlocks<0>)->Name("Tune/LongBlocks/default")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<3>)->Name("Tune/LongBlocks/3")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<4>)->Name("Tune/LongBlocks/4")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<5>)->Name("Tune/LongBlocks/5")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<6>)->Name("Tune/LongBlocks/6")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<8>)->Name("Tune/LongBlocks/8")->Apply(LongBlockSizes);
 BENCHMARK(BM_TuneBlocks<1>)->Name("Tune/Blocks/1")->Apply(BlockSizes);
 BENCHMARK(BM_TuneBlocks<2>)->Name("Tune/Blocks/2")->Apply(BlockSizes);
 BENCHMARK(BM_TuneBlocks<3>)->Name("Tune/Blocks/3")->Apply(BlockSizes);

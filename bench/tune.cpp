@@ -258,6 +258,8 @@ int main(int argc, char** argv) {
       {"kDivReciprocalBase", k::kDivReciprocalBase, false},
       {"kDivReciprocalWrapThreshold", k::kDivReciprocalWrapThreshold, false},
       {"kDivBlockWrapThreshold", k::kDivBlockWrapThreshold, false},
+      {"kDivWrapNttLimbs", k::kDivWrapNttLimbs, false},
+      {"kDivWrapHalvesMinLimbs", k::kDivWrapHalvesMinLimbs, false},
       {"kFromDecimalSplitDigits", from_decimal, true},
       {"kToDecimalSplitLimbs", to_decimal, true},
       {"kToDecimalReciprocalLimbs", k::kToDecimalReciprocalLimbs, false},
