@@ -50,7 +50,9 @@ void MinOfRepetitions(benchmark::internal::Benchmark* b) {
 }
 
 void DigitSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t digits : {20, 100, 1'000, 10'000, 100'000, 1'000'000}) b->Arg(digits);
+  for (int64_t digits : {20, 100, 1'000, 3'000, 10'000, 30'000, 100'000, 300'000, 1'000'000}) {
+    b->Arg(digits);
+  }
   b->Unit(benchmark::kMicrosecond);
 }
 

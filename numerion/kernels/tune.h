@@ -56,7 +56,7 @@ inline constexpr size_t kDivRecursiveThreshold = 64;
 // recursion.
 inline constexpr size_t kDivNewtonThreshold = 2000;
 inline constexpr size_t kDivNewtonQuotientThreshold = 1500;
-inline constexpr size_t kDivNewtonUnbalancedThreshold = 400;
+inline constexpr size_t kDivNewtonUnbalancedThreshold = 300;
 inline constexpr size_t kDivReciprocalBase = 128;
 // Length of the top half of a reciprocal from which the error of each Newton step comes from a
 // wrap-around product rather than a full one.
