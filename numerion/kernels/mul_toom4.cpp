@@ -85,33 +85,6 @@ void ShiftDownSigned(std::span<Limb> x, int s) {
   if (negative) x.back() |= ~Limb{0} << (kLimbBits - s);
 }
 
-// x := x / d for a two's complement x that the odd d divides: the borrow chain of exact
-// division, multiplying by the inverse of d modulo 2^64. For a negative x the chain runs on
-// past the top, so its last borrow is dropped.
-void DivExactOdd(std::span<Limb> x, Limb d, Limb inverse) {
-  assert(d * inverse == 1);
-  Limb c = 0;
-  if (d == 3) {
-    // The high limb of 3 q from two comparisons: one multiplication fewer on the chain.
-    constexpr Limb kThird = ~Limb{0} / 3;
-    for (Limb& w : x) {
-      const Limb t = w - c;
-      const Limb borrow = w < c;
-      const Limb q = t * inverse;
-      w = q;
-      c = borrow + (q > kThird) + (q > 2 * kThird);
-    }
-    return;
-  }
-  for (Limb& w : x) {
-    const Limb t = w - c;
-    const Limb borrow = w < c;
-    const Limb q = t * inverse;
-    w = q;
-    c = borrow + static_cast<Limb>((static_cast<DLimb>(q) * d) >> kLimbBits);
-  }
-}
-
 constexpr Limb kInverse3 = 0xAAAAAAAAAAAAAAABULL;   // 3 * kInverse3 == 1 mod 2^64
 constexpr Limb kInverse15 = 0xEEEEEEEEEEEEEEEFULL;  // 15 * kInverse15 == 1 mod 2^64
 
