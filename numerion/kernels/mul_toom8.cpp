@@ -137,24 +137,68 @@ Values Evaluate(std::span<const Limb> x, size_t k, Scratch& ws) {
   return v;
 }
 
-// out := the row's combination of inputs (each L limbs, two's complement), then divided
-// exactly by the row's denominator.
-void Combine(std::span<Limb> out, const Row& row, std::span<const std::span<Limb>> inputs) {
-  size_t first = 0;
-  while (row.weight[first] <= 0) ++first;
-  Mul1(out, inputs[first], static_cast<Limb>(row.weight[first]));
-  for (size_t i = 0; i < inputs.size(); ++i) {
-    const int64_t w = row.weight[i];
-    if (i == first || w == 0) continue;
-    if (w > 0) {
-      AddMul1(out, inputs[i], static_cast<Limb>(w));
-    } else {
-      SubMul1(out, inputs[i], static_cast<Limb>(-w));
+// outs[r] := row r's combination of the inputs (each of the outputs' length, two's complement)
+// divided exactly by the row's denominator, all rows in one pass from the low limb up: the
+// weighted sum at each limb, the shift and the borrow chain of the exact division run side by
+// side, each a limb behind the one before, and the rows' chains interleave so none waits on
+// its multiplications. The outputs must not overlap the inputs.
+//
+// Each weight w goes in as w + 2^35, never negative, and 2^35 times the inputs' plain sum comes
+// off again: one product per input and limb with no sign to look at.
+template <size_t inputs_n, size_t rows_n>
+void CombineRows(const std::array<std::span<Limb>, rows_n>& outs, const Row (&rows)[rows_n],
+                 const std::array<std::span<Limb>, inputs_n>& inputs) {
+  constexpr int kBias = 35;
+  __extension__ typedef __int128 SLimb2;
+  struct State {
+    std::array<Limb, inputs_n> weight;
+    Limb* out;
+    int shift;
+    Limb odd, inverse;
+    SLimb2 carry = 0;  // of the weighted sum, below 2^42 in magnitude
+    Limb borrow = 0;   // of the exact division
+    Limb previous = 0;
+  };
+  std::array<State, rows_n> st;
+  for (size_t r = 0; r < rows_n; ++r) {
+    for (size_t j = 0; j < inputs_n; ++j) {
+      st[r].weight[j] = static_cast<Limb>(rows[r].weight[j] + (int64_t{1} << kBias));
+    }
+    st[r].out = outs[r].data();
+    st[r].shift = rows[r].shift;
+    st[r].odd = rows[r].odd;
+    st[r].inverse = InverseOdd(rows[r].odd);
+  }
+  const auto divide = [](State& t, size_t j, Limb x) {
+    const Limb y = x - t.borrow;
+    const Limb under = x < t.borrow;
+    const Limb q = y * t.inverse;
+    t.out[j] = q;
+    t.borrow = under + static_cast<Limb>((static_cast<DLimb>(q) * t.odd) >> kLimbBits);
+  };
+  const size_t len = outs[0].size();
+  for (size_t i = 0; i < len; ++i) {
+    std::array<Limb, inputs_n> x;
+    DLimb plain = 0;
+    for (size_t j = 0; j < inputs_n; ++j) {
+      x[j] = inputs[j][i];
+      plain += x[j];
+    }
+    const SLimb2 bias = static_cast<SLimb2>(plain << kBias);
+    for (State& t : st) {
+      // Seven products below 2^100.
+      DLimb biased = 0;
+#pragma GCC unroll 8
+      for (size_t j = 0; j < inputs_n; ++j) biased += static_cast<DLimb>(t.weight[j]) * x[j];
+      const SLimb2 sum = static_cast<SLimb2>(biased) - bias + t.carry;
+      const Limb v = static_cast<Limb>(sum);
+      t.carry = sum >> kLimbBits;
+      if (i > 0) divide(t, i - 1, (t.previous >> t.shift) | (v << (kLimbBits - t.shift)));
+      t.previous = v;
     }
   }
-  // A natural number from here on: the denominator times the coefficient.
-  RShift(out, out, row.shift);
-  DivExactOdd(out, row.odd, InverseOdd(row.odd));
+  // Each whole sum is the denominator times a natural number, so its top shifts in zeros.
+  for (State& t : st) divide(t, len - 1, t.previous >> t.shift);
 }
 
 // r holds c0 in its low 2k limbs and c14 from 14k on. plus and minus (the magnitudes at the
@@ -184,18 +228,16 @@ void Interpolate(std::span<Limb> r, size_t k, std::array<std::span<Limb>, kPairs
     SubScaledWrap(plus[i], c14, 2 * Pow2(14 * pt.p_log));
   }
 
-  // The even coefficients, each taken off the single point as soon as it is known.
+  // The even coefficients, then their shares taken off the single point.
   std::array<std::span<Limb>, 6> even;
   const auto at_single = [](size_t j) {
     return Pow2(static_cast<int>(14 - j) * kSinglePoint.q_log);
   };
   SubScaledWrap(single, c0, at_single(0));
   SubScaledWrap(single, c14, at_single(14));
-  for (size_t j = 0; j < 6; ++j) {
-    even[j] = ws.Take(len);
-    Combine(even[j], kEvenRows[j], plus);
-    SubScaledWrap(single, even[j], at_single(2 * j + 2));
-  }
+  for (size_t j = 0; j < 6; ++j) even[j] = ws.Take(len);
+  CombineRows(even, kEvenRows, plus);
+  for (size_t j = 0; j < 6; ++j) SubScaledWrap(single, even[j], at_single(2 * j + 2));
 
   // c0 .. c14's even coefficients tile r in 2k limbs each, but for their tops (each below 8).
   for (size_t j = 0; j < 6; ++j) {
@@ -208,11 +250,10 @@ void Interpolate(std::span<Limb> r, size_t k, std::array<std::span<Limb>, kPairs
   std::array<std::span<Limb>, kPairs + 1> odd_inputs;
   std::copy(minus.begin(), minus.end(), odd_inputs.begin());
   odd_inputs[kPairs] = single;
-  const std::span<Limb> c = even[0];  // free now
-  for (size_t j = 0; j < 7; ++j) {
-    Combine(c, kOddRows[j], odd_inputs);
-    AddAt(r, (2 * j + 1) * k, c);
-  }
+  std::array<std::span<Limb>, 7> odd;
+  for (size_t j = 0; j < 7; ++j) odd[j] = ws.Take(len);
+  CombineRows(odd, kOddRows, odd_inputs);
+  for (size_t j = 0; j < 7; ++j) AddAt(r, (2 * j + 1) * k, odd[j]);
 }
 
 }  // namespace
