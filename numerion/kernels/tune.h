@@ -13,8 +13,8 @@ namespace bigarith::kernels {
 // routine per length: raising a threshold needs the routines for the new lengths made in
 // mul_basecase.cpp (the link fails without them).
 inline constexpr size_t kMulKaratsubaThreshold = 28;
-inline constexpr size_t kMulToom3Threshold = 300;
-inline constexpr size_t kMulToom4Threshold = 400;
+inline constexpr size_t kMulToom3Threshold = 175;
+inline constexpr size_t kMulToom4Threshold = 250;
 inline constexpr size_t kMulToom8Threshold = 500;
 // Products of about twice b's length by b (a up to 5/2 times as long), and the pieces a much
 // longer factor is cut into, go through Toom-4:2 from this length of b on.
