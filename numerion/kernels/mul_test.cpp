@@ -333,6 +333,15 @@ TEST(MulAlgorithms, Toom8WorstCases) {
         }
       }
     }
+    // The dispatch on each side of the shortest second factor Toom-8 takes.
+    for (size_t nb : {7 * k8, 7 * k8 + 1}) {
+      for (Pattern p : kPatterns) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        Limbs r(na + nb);
+        k::Mul(r, a, b);
+        EXPECT_TRUE(Same(r, GmpMul(a, b))) << "Mul " << na << " x " << nb << " pattern " << int(p);
+      }
+    }
     for (Pattern p : kPatterns) {
       const Limbs a = src.Make(na, p);
       d::Scratch ws(d::ScratchLimbsFor(na));
