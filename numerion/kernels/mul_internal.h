@@ -110,6 +110,13 @@ void SqrToom4(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 void MulToom8(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
 void SqrToom8(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 
+// The inverse of an odd d modulo 2^64, by Newton's iteration (each step doubles the bits).
+constexpr Limb InverseOdd(Limb d) {
+  Limb x = d;  // right to 3 bits for odd d
+  for (int i = 0; i < 5; ++i) x *= 2 - d * x;
+  return x;
+}
+
 // x := x / d for a two's complement x that the odd d divides: the borrow chain of exact
 // division, multiplying by the inverse of d modulo 2^64. For a negative x the chain runs on
 // past the top, so its last borrow is dropped.

@@ -70,13 +70,6 @@ constexpr Limb Pow2(int e) {
   return Limb{1} << e;
 }
 
-// The inverse of an odd d modulo 2^64, by Newton's iteration (each step doubles the bits).
-constexpr Limb InverseOdd(Limb d) {
-  Limb x = d;  // right to 3 bits for odd d
-  for (int i = 0; i < 5; ++i) x *= 2 - d * x;
-  return x;
-}
-
 // acc := acc - x * m (x no longer than acc), modulo B^acc.size().
 void SubScaledWrap(std::span<Limb> acc, std::span<const Limb> x, Limb m) {
   Sub1(acc.subspan(x.size()), SubMul1(acc.first(x.size()), x, m));
