@@ -15,7 +15,7 @@ namespace bigarith::kernels {
 inline constexpr size_t kMulKaratsubaThreshold = 28;
 inline constexpr size_t kMulToom3Threshold = 175;
 inline constexpr size_t kMulToom4Threshold = 250;
-inline constexpr size_t kMulToom8Threshold = 500;
+inline constexpr size_t kMulToom8Threshold = 540;
 // Products of about twice b's length by b (a up to 5/2 times as long), and the pieces a much
 // longer factor is cut into, go through Toom-4:2 from this length of b on.
 inline constexpr size_t kMulToom42Threshold = 80;
@@ -38,8 +38,8 @@ inline constexpr size_t kMulRoutineMax = 256;
 // --- Squares.
 inline constexpr size_t kSqrKaratsubaThreshold = 40;
 inline constexpr size_t kSqrToom3Threshold = 300;
-inline constexpr size_t kSqrToom4Threshold = 700;
-inline constexpr size_t kSqrToom8Threshold = 700;
+inline constexpr size_t kSqrToom4Threshold = 650;
+inline constexpr size_t kSqrToom8Threshold = 760;
 inline constexpr size_t kSqrNttThreshold = 2560;
 
 // Longest product the transform takes (its buffers are a few limbs per limb of product); longer
