@@ -2,16 +2,19 @@
 // the algorithms one by one at limb sizes (the Tune benchmarks) for placing the thresholds.
 //   fastmul_bench --benchmark_filter='Digits'   the comparison with GMP
 //   fastmul_bench --benchmark_filter='Decimal'  decimal conversions: fast, one limb a step, GMP
-//   fastmul_bench --benchmark_filter='Tune'     the algorithms side by side
+//   fastmul_bench --benchmark_filter='Tune'     the algorithms side by side (and the products
+//                                               of decimal input)
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/ntt_transform.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/radix_split.h"
 #include "numerion/testing/gmp_oracle.h"
@@ -229,5 +232,37 @@ BENCHMARK(BM_TuneUnbalanced)
     ->ArgNames({"algo", "n"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Tune<true>)->Name("Tune/Sqr")->Apply(TuneSizes);
+
+// The products of decimal input, 10/7 n by n limbs (a piece of text by the power of five of its
+// length), for kFromDecimalPreparedLimbs: the size dispatch (algo 1), the transform (3), the
+// transform with the power prepared once (5) and GMP (4).
+constexpr int kPrepared = 5;
+
+void BM_TuneDecimalProducts(benchmark::State& state) {
+  const auto algo = static_cast<int>(state.range(0));
+  const size_t nb = static_cast<size_t>(state.range(1)), na = nb * 10 / 7;
+  const Limbs a = Random(na, 8), b = Random(nb, 9);
+  Limbs r(na + nb);
+  std::optional<d::ntt::PreparedFactor> prepared;
+  if (algo == kPrepared) prepared.emplace(b, na);
+  for (auto _ : state) {
+    if (algo == kPrepared) {
+      d::ntt::MulPrepared(r, a, *prepared);
+    } else if (algo == kNtt) {
+      d::MulNtt(r, a, b);
+    } else if (algo == kGmp) {
+      mpn_mul(M(r), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
+    } else {
+      k::Mul(r, a, b);
+    }
+    benchmark::DoNotOptimize(r.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_TuneDecimalProducts)
+    ->Name("Tune/DecimalProducts")
+    ->ArgsProduct({{kKaratsuba, kNtt, kPrepared, kGmp}, {350, 500, 700, 1000, 1400, 2000}})
+    ->ArgNames({"algo", "n"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 //                         wrap-around products at each length, on the same odd modulus
 //   powmod_table prime    the primality test's parts beside mpz_powm on the same prime: one
 //                         strong-pseudoprime trial (a random base) and the strong Lucas test
+//   powmod_table inverse  modular inverses of 256 to 8192 bits beside mpz_invert, modulo a prime
 #include <gmp.h>
 
 #include <algorithm>
@@ -99,6 +100,20 @@ void PrimalityRow(size_t bits) {
       [&] { gmp = mpz_probab_prime_p(p.z, 5); }, [&] { return ours && gmp != 0; });
 }
 
+// An inverse modulo a prime of `bits` bits, of a number a few bits shorter.
+void InverseRow(size_t bits) {
+  Mpz a, m, x;
+  RandomBits(bits, true, m.z);
+  mpz_nextprime(m.z, m.z);
+  RandomBits(bits - 8, false, a.z);
+  BigNum na, nm, nx;
+  na = a.Record();
+  nm = m.Record();
+  Row(
+      "inverse", std::to_string(bits) + " bits", [&] { BigModInverse(na, nm, nx); },
+      [&] { mpz_invert(x.z, a.z, m.z); }, [&] { return x.Same(nx); });
+}
+
 // The kernel on limbs beside mpz_powm, for a modulus of k limbs, odd or even (a random one,
 // so usually with few factors of two), and a random base below it.
 void KernelRow(size_t k, bool odd, size_t exp_bits) {
@@ -188,6 +203,10 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::string_view(argv[1]) == "prime") {
     for (size_t bits : {1024, 2048, 3072, 4096}) PrimePartsRow(bits);
+    return 0;
+  }
+  if (argc > 1 && std::string_view(argv[1]) == "inverse") {
+    for (size_t bits : {256, 512, 1024, 2048, 3072, 4096, 8192}) InverseRow(bits);
     return 0;
   }
   if (limbs) {

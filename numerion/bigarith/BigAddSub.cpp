@@ -1,6 +1,7 @@
 // Addition, subtraction and absolute difference of records, straight on their digit bytes: one
 // pass, no limb copies. Operands of up to two limbs go through registers inline: there the calls
-// and the loop set-up would cost more than the arithmetic.
+// and the loop set-up would cost more than the arithmetic. Up to a 64-byte block, where the
+// processor has 512-bit registers, they are whole in one of those.
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -65,17 +66,42 @@ inline void StorePairValue(DLimb d, BigNum& r) {
   return op(a, b, r);
 }
 
-// The sums of longer operands. Inline: a separate call would spare the short path a few saved
-// registers but cost the longer ones more.
-[[gnu::always_inline]] inline int32_t AddLong(const BigNum& longer, const BigNum& shorter,
-                                              BigNum& r) {
+// The sums of 1 to kShortBlockBytes bytes, in registers; apart from AddLong, whose limb paths
+// would cost this one their saved registers.
+[[gnu::noinline]] int32_t AddShort(const BigNum& longer, const BigNum& shorter, BigNum& r) {
+  const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
+  std::vector<uint8_t>& out = r.Digits;
+  // In registers: r sized first (an operand keeps its value) with room for the carry's byte,
+  // so that nothing can fail once the sum is written.
+  if (out.capacity() <= n) out.reserve(n + 1);
+  if (out.size() != n) {
+    if (out.size() < n) {
+      out.resize(n);
+    } else {
+      out.erase(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
+    }
+  }
+  const Limb carry =
+      kernels::AddShortBytes(out.data(), longer.Digits.data(), n, shorter.Digits.data(), m);
+  if (carry != 0) out.push_back(1);
+  r.Size = static_cast<int32_t>(n + carry);
+  return kStatusSuccess;
+}
+
+// The sums of longer operands. Apart, and reached by a jump: the two-limb path then saves no
+// registers, and the longer ones pay a jump.
+[[gnu::noinline]] int32_t AddLong(const BigNum& longer, const BigNum& shorter, BigNum& r) {
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
   std::vector<uint8_t>& out = r.Digits;
   bool in_place = &r == &longer;
-  if (&r == &shorter) {
-    out.resize(n);  // its value stays in its first m bytes
-  } else if (!in_place) {
+  // Room for the carry's byte before anything is written, so that running out of memory leaves
+  // an operand given as r as it was.
+  if (in_place || &r == &shorter) {
+    if (out.capacity() <= n) out.reserve(n + 1);
+    if (!in_place) out.resize(n);  // its value stays in its first m bytes
+  } else {
     in_place = SizeForResult(out, longer.Digits, n, n + 1);
+    if (out.capacity() <= n) out.reserve(n + 1);
   }
   const Limb carry = kernels::AddBytes(out.data(), in_place ? out.data() : longer.Digits.data(), n,
                                        shorter.Digits.data(), m);
@@ -100,24 +126,35 @@ int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
   } else if (!in_place) {
     in_place = SizeForResult(out, a.Digits, na, na);
   }
-  [[maybe_unused]] const Limb borrow = kernels::SubBytes(
-      out.data(), in_place ? out.data() : a.Digits.data(), na, b.Digits.data(), nb);
-  assert(borrow == 0);
-  // Normalized: the zero bytes at the top go, a limb of them at a time where they run long.
-  constexpr size_t kB = kernels::kLimbBytes;
-  size_t size = na;
-  while (size > kB && kernels::LoadLimb(out.data() + size - kB) == 0) size -= kB;
-  while (size > 1 && out[size - 1] == 0) --size;
-  if (size == 0) {
-    out.assign(1, 0);  // the difference of two never-assigned records
-    size = 1;
-  }
+  // Normalized: one zero byte for the difference of two never-assigned records.
+  const size_t size = kernels::SubBytesTop(out.data(), in_place ? out.data() : a.Digits.data(), na,
+                                           b.Digits.data(), nb);
   if (size != na) out.resize(size);
   r.Size = static_cast<int32_t>(size);
   return kStatusSuccess;
 }
 
-// BigSub but for operands of one size up to two limbs.
+// a - b for 1 <= a.Size <= kShortBlockBytes and b.Size <= a.Size, in registers: the borrow
+// is the comparison, so r is left alone when there is one.
+[[gnu::noinline]] int32_t SubShort(const BigNum& a, const BigNum& b, BigNum& r) {
+  const auto na = static_cast<size_t>(a.Size), nb = static_cast<size_t>(b.Size);
+  std::vector<uint8_t>& out = r.Digits;
+  int64_t size =
+      kernels::SubShortBytes(out.data(), out.size(), a.Digits.data(), na, b.Digits.data(), nb);
+  if (size < 0) return kStatusLargerSubtrahend;
+  const auto bytes = static_cast<size_t>(size);
+  if (bytes > out.size()) {
+    // Too little room: grown (an operand keeps its value) and written again.
+    out.resize(bytes);
+    size = kernels::SubShortBytes(out.data(), bytes, a.Digits.data(), na, b.Digits.data(), nb);
+  } else if (bytes < out.size()) {
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end());
+  }
+  r.Size = static_cast<int32_t>(size);
+  return kStatusSuccess;
+}
+
+// BigSub but for operands of one size up to two limbs or one block.
 [[gnu::noinline]] int32_t SubOther(BigNum& a, BigNum& b, BigNum& r) {
   if (a.Size == b.Size) {
     // Equal sizes: compared as they are, nothing trimmed.
@@ -137,6 +174,7 @@ int32_t SubLong(const BigNum& a, const BigNum& b, BigNum& r) {
     StorePairValue(x - y, r);
     return kStatusSuccess;
   }
+  if (na - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) return SubShort(a, b, r);
   return SubLong(a, b, r);
 }
 
@@ -146,7 +184,12 @@ int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
   const BigNum& longer = a.Size >= b.Size ? a : b;
   const BigNum& shorter = a.Size >= b.Size ? b : a;
   const auto n = static_cast<size_t>(longer.Size), m = static_cast<size_t>(shorter.Size);
-  if (n - 1 >= kPairBytes) return AddLong(longer, shorter, r);
+  if (n - 1 >= kPairBytes) {
+    if (n - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
+      return AddShort(longer, shorter, r);
+    }
+    return AddLong(longer, shorter, r);
+  }
   const DLimb x = kernels::LoadShortPair(longer.Digits.data(), n);
   const DLimb y = m == 0 ? 0 : kernels::LoadShortPair(shorter.Digits.data(), m);
   const DLimb s = x + y;
@@ -168,7 +211,13 @@ int32_t BigAdd(BigNum& a, BigNum& b, BigNum& r) {
 
 int32_t BigSub(BigNum& a, BigNum& b, BigNum& r) {
   const auto n = static_cast<size_t>(a.Size);
-  if (a.Size != b.Size || n - 1 >= kPairBytes) return SubOther(a, b, r);
+  if (a.Size != b.Size || n - 1 >= kPairBytes) {
+    // Equal sizes of one block straight there: a jump, not SubOther's frame.
+    if (a.Size == b.Size && n - 1 < kernels::kShortBlockBytes && kernels::HaveShortBlocks()) {
+      return SubShort(a, b, r);
+    }
+    return SubOther(a, b, r);
+  }
   // Equal sizes: compared as they are, nothing trimmed.
   const DLimb x = kernels::LoadShortPair(a.Digits.data(), n);
   const DLimb y = kernels::LoadShortPair(b.Digits.data(), n);

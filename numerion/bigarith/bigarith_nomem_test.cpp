@@ -33,4 +33,27 @@ TEST(OutOfMemory, SmallWorkStillSucceedsUnderTheLimit) {
   EXPECT_EQ(BigToDecimal(q), "142857142857142857142");
 }
 
+// A sum into one of its operands whose array has no room for the carry's byte: the refused
+// growth must leave that operand as it was, not holding the sum without its top byte.
+TEST(OutOfMemory, SumIntoAnOperandKeepsItWhenTheCarryByteCannotBeHad) {
+  for (const bool into_longer : {true, false}) {
+    SCOPED_TRACE(into_longer ? "r is the longer operand" : "r is the shorter operand");
+    BigNum longer, shorter;
+    longer.Digits.assign(200000, 0xFF);
+    longer.Digits.shrink_to_fit();
+    longer.Size = 200000;
+    shorter.Digits.assign(into_longer ? 1 : 200000, 0xFF);
+    shorter.Digits.shrink_to_fit();
+    shorter.Size = static_cast<int32_t>(shorter.Digits.size());
+    BigNum& r = into_longer ? longer : shorter;
+    const BigNum before = r;
+    {
+      RefuseLargeBlocks refuse(100000);
+      EXPECT_THROW(BigAdd(longer, shorter, r), std::bad_alloc);
+    }
+    EXPECT_EQ(r.Size, before.Size);
+    EXPECT_TRUE(r.Digits == before.Digits);
+  }
+}
+
 }  // namespace

@@ -180,6 +180,56 @@ TEST(SmallProductsAgainstGmp, OneLimbFactorsIntoEveryKindOfResultRecord) {
   }
 }
 
+// Factors of the same number of limbs, 3 to 16, are read from their bytes and the product is
+// written straight into a result record that is neither of them. Every byte length of each limb
+// count against the shortest and the longest of it, shapes whose products take all the bytes
+// or one fewer, into result records fresh, too short for the product's low limbs, one byte
+// short, exact, roomy but short, long, and a factor's own record.
+TEST(SmallProductsAgainstGmp, EqualLimbCountsIntoEveryKindOfResultRecord) {
+  Operands gen(25);
+  for (size_t la = 17; la <= 128; ++la) {
+    const size_t first = (la - 1) / 8 * 8 + 1;
+    for (const size_t lb : {first, first + 7, la}) {
+      for (int shape = 0; shape < 3; ++shape) {
+        const Bytes ba = Shaped(gen, la, shape), bb = Shaped(gen, lb, (shape + shape / 2) % 3);
+        const BigNum a = NumOf(ba), b = NumOf(bb);
+        Mpz za(a), zb(b), expected, squared;
+        mpz_mul(expected.z, za.z, zb.z);
+        mpz_mul(squared.z, za.z, za.z);
+        const Bytes want = Normalized(expected.z), want_square = Normalized(squared.z);
+        for (int target = 0; target < 6; ++target) {
+          BigNum p, q;
+          if (target == 1) p = q = NumOf(Bytes(3, 9));
+          if (target == 2) p = NumOf(Bytes(la + lb - 1, 9)), q = NumOf(Bytes(2 * la - 1, 9));
+          if (target == 3)
+            p = NumOf(Bytes(want.size(), 9)), q = NumOf(Bytes(want_square.size(), 9));
+          if (target == 4) {
+            p = q = NumOf(Bytes(20, 9));
+            p.Digits.reserve(400);
+            q.Digits.reserve(400);
+          }
+          if (target == 5) p = q = NumOf(Bytes(300, 9));
+          ASSERT_EQ(BigMul(a, b, p), 0);
+          ASSERT_EQ(BytesOf(p), want)
+              << la << " x " << lb << " shape " << shape << " into " << target;
+          ASSERT_EQ(BigMul(a, a, q), 0);
+          ASSERT_EQ(BytesOf(q), want_square)
+              << la << " squared, shape " << shape << " into " << target;
+        }
+        BigNum own_a = a, own_b = b, own_square = a;
+        ASSERT_EQ(BigMul(own_a, b, own_a), 0);
+        ASSERT_EQ(BytesOf(own_a), want) << la << " x " << lb << " into the first factor";
+        ASSERT_EQ(BigMul(a, own_b, own_b), 0);
+        ASSERT_EQ(BytesOf(own_b), want) << la << " x " << lb << " into the second factor";
+        ASSERT_EQ(BigMul(own_square, own_square, own_square), 0);
+        ASSERT_EQ(BytesOf(own_square), want_square) << la << " squared into itself";
+        EXPECT_EQ(BytesOf(a), ba);
+        EXPECT_EQ(BytesOf(b), bb);
+      }
+    }
+  }
+}
+
 TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
   // Beside a factor of two limbs, and of three (the one-limb row).
   for (const Bytes& bytes : {Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, Bytes(20, 7), Bytes(200, 255)}) {
@@ -190,6 +240,15 @@ TEST(SmallProductsAgainstGmp, ZeroFactorsGiveOneZeroByte) {
     EXPECT_EQ(BytesOf(p), Bytes{0});
     ASSERT_EQ(BigMul(zero, zero, p), 0);
     EXPECT_EQ(BytesOf(p), Bytes{0});
+  }
+  // A record with no bytes at all is zero too, beside every length of path.
+  for (const size_t n : {1, 5, 9, 17, 42, 200}) {
+    const BigNum empty, x = NumOf(Bytes(n, 7));
+    BigNum p = Num({9, 9}), q = Num({9, 9});
+    ASSERT_EQ(BigMul(empty, x, p), 0);
+    EXPECT_EQ(BytesOf(p), Bytes{0}) << n;
+    ASSERT_EQ(BigMul(x, empty, q), 0);
+    EXPECT_EQ(BytesOf(q), Bytes{0}) << n;
   }
 }
 
@@ -308,11 +367,12 @@ TEST(SmallSumsAndDifferencesAgainstGmp, EveryPairOfLengthsShapesAndTargets) {
 
 // Sums and differences are written straight into the result's bytes, so every kind of result
 // record matters: a fresh one, one already of the result's size (kept as it is), longer and
-// shorter used ones, and either operand. Lengths reach past the four-limb rounds; the carry and
-// the borrow run through every byte.
+// shorter used ones, and either operand. Lengths reach past the four-limb rounds and the 64-byte
+// blocks; the carry and the borrow run through every byte.
 TEST(SmallSumsAndDifferencesAgainstGmp, EveryKindOfResultRecordAndLongCarries) {
   Operands gen(19);
-  constexpr size_t kLong[] = {1, 2, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 41, 1000, 1031};
+  constexpr size_t kLong[] = {1,  2,  8,  9,  15, 16, 17,  23,  24,  25,  31,  32,   33,
+                              40, 41, 56, 63, 64, 65, 127, 128, 129, 192, 193, 1000, 1031};
   for (size_t la : kLong) {
     for (size_t lb : kLong) {
       for (int target = 0; target < 6; ++target) {
@@ -406,8 +466,9 @@ TEST(SmallSumsAndDifferencesAgainstGmp, OneResultRecordReusedAcrossLengths) {
 // less; equal values leave one zero byte, and so do two records nothing has written.
 TEST(SmallSumsAndDifferencesAgainstGmp, CloseValuesAndEmptyRecords) {
   Operands gen(20);
-  for (size_t n : {1, 7, 8, 9, 16, 17, 24, 25, 64, 65, 130, 1029}) {
-    for (size_t keep : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, n - 1}) {
+  for (size_t n : {1, 7, 8, 9, 16, 17, 24, 25, 63, 64, 65, 128, 129, 130, 193, 1029}) {
+    for (size_t keep :
+         {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{64}, size_t{65}, n - 1}) {
       if (keep >= n) continue;
       const Bytes high = gen.Random(n, 0);
       Bytes low = high;

@@ -24,6 +24,10 @@ Limb AddN(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   return carry;
 }
 
+Limb AddShortBytesLimbs(uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+  return AddBytesLimbs(r, a, na, b, nb);
+}
+
 Limb Add1(std::span<Limb> a, Limb v) {
   for (size_t i = 0; i < a.size() && v != 0; ++i) {
     a[i] += v;

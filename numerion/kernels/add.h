@@ -8,6 +8,7 @@
 
 #if defined(NUMERION_X86_64)
 #include "numerion/kernels/x86_64/carry_rounds.h"
+#include "numerion/kernels/x86_64/carry_vectors.h"
 #endif
 
 namespace bigarith::kernels {
@@ -38,11 +39,21 @@ Limb AddN(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
 // a += v in place; returns the carry out (0 or 1).
 Limb Add1(std::span<Limb> a, Limb v);
 
-// r := a + b on little-endian digit bytes at any address, a of na bytes and b of nb <= na:
-// r gets na bytes, and the carry out of the top one comes back (0 or 1). No byte beyond those is
-// read or written. r may be a, or b when b has room for na bytes.
-[[gnu::always_inline]] inline Limb AddBytes(uint8_t* r, const uint8_t* a, size_t na,
-                                            const uint8_t* b, size_t nb) {
+// Whether AddShortBytes and SubShortBytes hold numbers of up to kShortBlockBytes whole in one
+// 512-bit register. Without that they are only the limb routines again, and the callers keep to
+// their own limb paths.
+inline constexpr size_t kShortBlockBytes = 64;
+inline bool HaveShortBlocks() {
+#if defined(NUMERION_X86_64)
+  return x86_64::HaveVectorCarries();
+#else
+  return false;
+#endif
+}
+
+// AddBytes in limbs: the portable twin of the block routines, and their fallback.
+[[gnu::always_inline]] inline Limb AddBytesLimbs(uint8_t* r, const uint8_t* a, size_t na,
+                                                 const uint8_t* b, size_t nb) {
   assert(nb <= na);
   constexpr size_t kB = kLimbBytes;
   const size_t rounds = nb / (4 * kB);
@@ -100,6 +111,31 @@ Limb Add1(std::span<Limb> a, Limb v);
   }
   if (r != a && i < na) CopyTop(r, a, i, na);
   return c;
+}
+
+// r := a + b on little-endian digit bytes at any address, a of na bytes and b of nb <= na:
+// r gets na bytes, and the carry out of the top one comes back (0 or 1). No byte beyond those is
+// read or written. r may be a, or b when b has room for na bytes.
+[[gnu::always_inline]] inline Limb AddBytes(uint8_t* r, const uint8_t* a, size_t na,
+                                            const uint8_t* b, size_t nb) {
+#if defined(NUMERION_X86_64)
+  if (x86_64::HaveVectorCarries()) return x86_64::AddBytesVector(r, a, na, b, nb);
+#endif
+  return AddBytesLimbs(r, a, na, b, nb);
+}
+
+// AddBytes out of line: the twin of AddShortBytes, apart so that the callers of that stay light.
+Limb AddShortBytesLimbs(uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb);
+
+// AddBytes for 1 <= na <= kShortBlockBytes, in registers where HaveShortBlocks() (in limbs
+// elsewhere).
+[[gnu::always_inline]] inline Limb AddShortBytes(uint8_t* r, const uint8_t* a, size_t na,
+                                                 const uint8_t* b, size_t nb) {
+  assert(na >= 1 && na <= kShortBlockBytes && nb <= na);
+#if defined(NUMERION_X86_64)
+  if (x86_64::HaveVectorCarries()) return x86_64::AddShortVector(r, a, na, b, nb);
+#endif
+  return AddShortBytesLimbs(r, a, na, b, nb);
 }
 
 }  // namespace bigarith::kernels

@@ -2,6 +2,8 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -18,6 +20,8 @@
 namespace k = bigarith::kernels;
 using numerion_testing::Limbs;
 using numerion_testing::M;
+using numerion_testing::Mpz;
+using numerion_testing::Normalized;
 
 namespace {
 
@@ -95,6 +99,151 @@ TEST(Kernels, AddSubCarryRunsAndAliasing) {
           y = b;
           EXPECT_EQ(k::SubN(y, x0, y), mpn_sub_n(M(expected), M(x0), M(b), na));
           EXPECT_EQ(y, expected);
+        }
+      }
+    }
+  }
+}
+
+// The byte routines, in 64-byte blocks and in limbs, at lengths around the blocks and the
+// limbs: each operand sits in front of bytes that would spoil the result if read, and r in
+// front of bytes that must stay as they are. Carries and borrows run through every byte, tops
+// vanish to normalization, and r is a separate array, a or b.
+TEST(Kernels, ByteSumsAndDifferencesInBlocksAndLimbs) {
+  using Bytes = std::vector<uint8_t>;
+  using Routine = k::Limb (*)(uint8_t*, const uint8_t*, size_t, const uint8_t*, size_t);
+  const struct {
+    const char* name;
+    Routine routine;
+    bool sum;
+    size_t most;  // the longest a it takes
+  } routines[] = {
+      {"AddBytes",
+       [](uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+         return k::AddBytes(r, a, na, b, nb);
+       },
+       true, SIZE_MAX},
+      {"AddBytesLimbs",
+       [](uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+         return k::AddBytesLimbs(r, a, na, b, nb);
+       },
+       true, SIZE_MAX},
+      {"AddShortBytes",
+       [](uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+         return k::AddShortBytes(r, a, na, b, nb);
+       },
+       true, k::kShortBlockBytes},
+      {"SubBytes",
+       [](uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+         return k::SubBytes(r, a, na, b, nb);
+       },
+       false, SIZE_MAX},
+      {"SubBytesLimbs",
+       [](uint8_t* r, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+         return k::SubBytesLimbs(r, a, na, b, nb);
+       },
+       false, SIZE_MAX},
+  };
+  constexpr uint8_t kSpoil = 0xA5, kGuard = 0x3C;
+  std::mt19937_64 rng(5);
+  const auto random = [&](size_t n) {
+    Bytes v(n);
+    for (auto& x : v) x = static_cast<uint8_t>(rng());
+    return v;
+  };
+  const auto set = [](Mpz& z, const Bytes& v, size_t n) {
+    if (n > 0) mpz_import(z.z, n, -1, 1, 0, 0, v.data());
+  };
+  // The low n bytes of z modulo 256^n, and the bit above them.
+  const auto low = [](const mpz_t z, size_t n, k::Limb& above) {
+    Mpz m, q;
+    mpz_fdiv_r_2exp(m.z, z, 8 * n);
+    mpz_fdiv_q_2exp(q.z, z, 8 * n);
+    above = mpz_odd_p(q.z) ? 1 : 0;
+    Bytes out(n, 0);
+    mpz_export(out.data(), nullptr, -1, 1, 0, 0, m.z);
+    return out;
+  };
+  for (size_t na :
+       {1, 7, 8, 9, 16, 17, 31, 32, 33, 56, 63, 64, 65, 72, 127, 128, 129, 192, 193, 1031}) {
+    for (size_t nb : {size_t{0}, size_t{1}, size_t{9}, na / 2, na - 1, na}) {
+      if (nb > na) continue;
+      for (int shape = 0; shape < 4; ++shape) {
+        // Random; a all ones and b one (the carry runs to the top); a a power of 256 (the
+        // borrow runs there); a and b the same but for their low bytes (the top vanishes).
+        Bytes a = random(na), b = random(nb);
+        if (shape == 1) {
+          a.assign(na, 0xFF);
+          b.assign(nb, 0);
+          if (nb > 0) b[0] = 1;
+        } else if (shape == 2) {
+          a.assign(na, 0);
+          a[na - 1] = 1;
+        } else if (shape == 3) {
+          std::copy(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(nb), b.begin());
+          if (nb > 0) b[0] ^= 1;
+        }
+        Mpz za, zb;
+        set(za, a, na);
+        set(zb, b, nb);
+        Mpz exact;
+        for (const auto& routine : routines) {
+          if (na > routine.most) continue;
+          if (routine.sum) {
+            mpz_add(exact.z, za.z, zb.z);
+          } else {
+            mpz_sub(exact.z, za.z, zb.z);
+            if (mpz_sgn(exact.z) < 0) mpz_setbit(exact.z, 8 * na);  // wraps, borrow out
+          }
+          k::Limb carry = 0;
+          const Bytes want = low(exact.z, na, carry);
+          if (!routine.sum) carry = mpz_cmp(za.z, zb.z) < 0 ? 1 : 0;
+          // r apart at every limb offset from a cache line (and at no limb boundary), then a,
+          // then b.
+          for (size_t target : {0, 8, 16, 24, 32, 40, 48, 56, 3, 100, 200}) {
+            SCOPED_TRACE(::testing::Message() << routine.name << " " << na << " and " << nb
+                                              << " shape " << shape << " into " << target);
+            Bytes sa = a, sb = b, sr(na + 64 + 128, kGuard);
+            sa.resize(na + 64, kSpoil);
+            sb.resize(std::max(na, nb) + 64, kSpoil);
+            uint8_t* line = sr.data() + (0 - reinterpret_cast<uintptr_t>(sr.data())) % 64;
+            uint8_t* r = target < 64 ? line + target : target == 100 ? sa.data() : sb.data();
+            ASSERT_EQ(routine.routine(r, sa.data(), na, sb.data(), nb), carry);
+            EXPECT_EQ(Bytes(r, r + na), want);
+            if (target < 64) {
+              // Nothing written outside r's na bytes.
+              const Bytes before(sr.data(), r), after(r + na, sr.data() + sr.size());
+              EXPECT_EQ(before, Bytes(before.size(), kGuard));
+              EXPECT_EQ(after, Bytes(after.size(), kGuard));
+            }
+          }
+        }
+        if (mpz_cmp(za.z, zb.z) < 0) continue;
+        // The normalized difference: its length from SubBytesTop, and from the short routines
+        // only when there is room for it.
+        Mpz d;
+        mpz_sub(d.z, za.z, zb.z);
+        const Bytes want = Normalized(d.z);
+        Bytes r(na + 64, kGuard);
+        ASSERT_EQ(k::SubBytesTop(r.data(), a.data(), na, b.data(), nb), want.size());
+        EXPECT_EQ(Bytes(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(want.size())), want);
+        if (na > k::kShortBlockBytes) continue;
+        for (auto* shortsub : {&k::SubShortBytes, &k::SubShortBytesLimbs}) {
+          for (size_t room : {want.size(), want.size() - 1}) {
+            r.assign(na + 64, kGuard);
+            ASSERT_EQ(shortsub(r.data(), room, a.data(), na, b.data(), nb),
+                      static_cast<int64_t>(want.size()));
+            const size_t written = room >= want.size() ? want.size() : 0;
+            EXPECT_EQ(Bytes(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(written)),
+                      Bytes(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(written)));
+            EXPECT_EQ(Bytes(r.begin() + static_cast<std::ptrdiff_t>(written), r.end()),
+                      Bytes(na + 64 - written, kGuard));
+          }
+          if (mpz_cmp(za.z, zb.z) != 0 && nb == na) {
+            r.assign(na + 64, kGuard);
+            EXPECT_EQ(shortsub(r.data(), na, b.data(), na, a.data(), na), -1);
+            EXPECT_EQ(r, Bytes(na + 64, kGuard));
+          }
         }
       }
     }

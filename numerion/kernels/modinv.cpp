@@ -48,10 +48,73 @@ DLimb Quotient(DLimb u, DLimb v, DLimb& r) {
 
 }  // namespace
 
+namespace {
+
+// The first steps on the top limbs alone, in one-limb arithmetic, under the same bound: about
+// half of the steps, each with half the operations. Returns false when they leave the pair in
+// the wrong order (u, v are then unchanged).
+bool TopLimbSteps(DLimb& u, DLimb& v, Matrix& mat) {
+  Limb a = static_cast<Limb>(u >> kLimbBits), b = static_cast<Limb>(v >> kLimbBits);
+  Limb m00 = 1, m01 = 0, m10 = 0, m11 = 1, last_q = 0;
+  int steps = 0;
+  while (b != 0) {
+    Limb r = a - b;
+    Limb q = 1;
+    if (r >= b) {
+      q = 2;
+      r -= b;
+      if (r >= b) {
+        q = a / b;
+        r = a % b;
+      }
+    }
+    // Accepted entries stay below b; a large q may still carry the sum past 64 bits.
+    const DLimb w0 = static_cast<DLimb>(q) * m00 + m01;
+    if (w0 > r) break;
+    const Limb c1 = q * m10 + m11;
+    m01 = m00;
+    m00 = static_cast<Limb>(w0);
+    m11 = m10;
+    m10 = c1;
+    a = b;
+    b = r;
+    last_q = q;
+    ++steps;
+  }
+  // (u; v) := the inverse times (u; v); exact modulo 2^128, and both results fit. The low limbs
+  // can leave the pair the wrong way round after the last step; one step fewer then usually
+  // serves.
+  for (int tries = 0; tries < 2 && steps > 0; ++tries) {
+    DLimb x = static_cast<DLimb>(m11) * u - static_cast<DLimb>(m01) * v;
+    DLimb y = static_cast<DLimb>(m00) * v - static_cast<DLimb>(m10) * u;
+    if (steps % 2 != 0) {
+      x = -x;
+      y = -y;
+    }
+    if (y != 0 && x > y) {
+      u = x;
+      v = y;
+      mat = Matrix{m00, m01, m10, m11, steps};
+      return true;
+    }
+    const Limb p01 = m00 - last_q * m01, p11 = m10 - last_q * m11;
+    m00 = m01;
+    m10 = m11;
+    m01 = p01;
+    m11 = p11;
+    --steps;
+  }
+  return steps == 0;
+}
+
+}  // namespace
+
 Matrix LeadingMatrix(DLimb u, DLimb v) {
   constexpr Limb kLimit = Limb{1} << 63;
-  Limb m00 = 1, m01 = 0, m10 = 0, m11 = 1;
-  int steps = 0;
+  Matrix top;
+  if ((u >> (2 * kLimbBits - 1)) != 0 && !TopLimbSteps(u, v, top)) top = Matrix{};
+  Limb m00 = top.m00, m01 = top.m01, m10 = top.m10, m11 = top.m11;
+  int steps = top.steps;
   while (v != 0) {
     // Most quotients are 1 or 2: subtracting is far cheaper than a two-limb division.
     DLimb r = u - v;

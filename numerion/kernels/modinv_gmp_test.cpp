@@ -70,6 +70,22 @@ TEST(ModInverseKernel, LeadingMatrixHoldsForEveryLowPart) {
                  Pair{top, top >> 70}, Pair{top, top >> 63}, Pair{top, top - 1}}) {
     pairs.push_back(p);
   }
+  // The top limbs alone take the first steps: Fibonacci top limbs over random low ones (the
+  // low parts then decide where the quotients of 1 end), top limbs one or a few apart, and a top
+  // limb of 1 or 2 under one of all ones (a quotient near 2^64).
+  k::Limb g0 = 1, g1 = 1;
+  while (g1 < (k::Limb{1} << 62)) {
+    const k::Limb g2 = g0 + g1;
+    g0 = g1;
+    g1 = g2;
+  }
+  const auto high = [](k::Limb h, k::Limb l) { return static_cast<k::DLimb>(h) << 64 | l; };
+  for (int i = 0; i < 200; ++i) {
+    const k::Limb h = rng() | k::Limb{1} << 63;
+    pairs.push_back({high(g1 + g0, rng()), high(g1, rng())});
+    pairs.push_back({high(h, rng()), high(h - 1 - i % 3, rng())});
+    pairs.push_back({high(h, rng()), high(1 + i % 2, rng())});
+  }
   double bits = 0;  // taken off the random pairs
   for (size_t i = 0; i < pairs.size(); ++i) {
     const Pair& p = pairs[i];

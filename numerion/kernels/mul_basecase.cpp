@@ -1,6 +1,8 @@
 #include "numerion/kernels/mul_basecase.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace bigarith::kernels::mul_detail {
 
@@ -8,27 +10,28 @@ namespace {
 
 // r[0, 2N) := a b for a and b of N limbs each, a column at a time into a three-limb sum and
 // unrolled for N known when compiling: one add-with-carry chain per product and no stores but
-// the result's, where rows would reload and store every limb of the row they add into.
-template <size_t N>
-inline void MulColumns(Limb* r, const Limb* a, const Limb* b) {
+// the result's, where rows would reload and store every limb of the row they add into. a(i) and
+// b(i) give the factors' limbs, put(k, limb) takes the product's; both fold away once unrolled.
+template <size_t N, class GetA, class GetB, class Put>
+[[gnu::always_inline]] inline void MulColumns(const GetA& a, const GetB& b, const Put& put) {
   Limb c0 = 0, c1 = 0, c2 = 0;
 #pragma GCC unroll 80
   for (size_t k = 0; k < 2 * N - 1; ++k) {
     const size_t lo = k < N ? 0 : k - N + 1, hi = k < N ? k : N - 1;
 #pragma GCC unroll 80
-    for (size_t i = lo; i <= hi; ++i) AddColumnProduct(a[i], b[k - i], c0, c1, c2);
-    r[k] = c0;
+    for (size_t i = lo; i <= hi; ++i) AddColumnProduct(a(i), b(k - i), c0, c1, c2);
+    put(k, c0);
     c0 = c1;
     c1 = c2;
     c2 = 0;
   }
-  r[2 * N - 1] = c0;
+  put(2 * N - 1, c0);
 }
 
 // r[0, 2N) := a a the same way, each product a[i] a[j] with i < j once and doubled in its
 // column, so a little over half the multiplications.
-template <size_t N>
-inline void SqrColumns(Limb* r, const Limb* a) {
+template <size_t N, class GetA, class Put>
+[[gnu::always_inline]] inline void SqrColumns(const GetA& a, const Put& put) {
   Limb c0 = 0, c1 = 0, c2 = 0;
 #pragma GCC unroll 80
   for (size_t k = 0; k < 2 * N - 1; ++k) {
@@ -36,7 +39,7 @@ inline void SqrColumns(Limb* r, const Limb* a) {
     const size_t end = std::min(hi + 1, (k + 1) / 2);  // the i with i < k - i
     Limb d0 = 0, d1 = 0, d2 = 0;
 #pragma GCC unroll 80
-    for (size_t i = lo; i < end; ++i) AddColumnProduct(a[i], a[k - i], d0, d1, d2);
+    for (size_t i = lo; i < end; ++i) AddColumnProduct(a(i), a(k - i), d0, d1, d2);
     // The column's off-diagonal sum is below 2^191, so doubling it keeps three limbs.
     unsigned char carry = 0;
     d0 = AddCarry(d0, d0, carry);
@@ -46,24 +49,73 @@ inline void SqrColumns(Limb* r, const Limb* a) {
     c0 = AddCarry(c0, d0, carry);
     c1 = AddCarry(c1, d1, carry);
     c2 = AddCarry(c2, d2, carry);
-    if (k % 2 == 0) AddColumnProduct(a[k / 2], a[k / 2], c0, c1, c2);
-    r[k] = c0;
+    if (k % 2 == 0) AddColumnProduct(a(k / 2), a(k / 2), c0, c1, c2);
+    put(k, c0);
     c0 = c1;
     c1 = c2;
     c2 = 0;
   }
-  r[2 * N - 1] = c0;
+  put(2 * N - 1, c0);
+}
+
+// Limb i of a factor of N limbs held as little-endian bytes: the ones below the top read where
+// they lie, the top one given (it may end inside its eight bytes).
+template <size_t N>
+struct BytesFactor {
+  const uint8_t* p;
+  Limb top;
+  Limb operator()(size_t i) const { return i + 1 < N ? LoadLimb(p + i * kLimbBytes) : top; }
+};
+
+// The product's limbs into bytes: all but the top two stored, those two kept for the return.
+template <size_t N>
+struct BytesProduct {
+  uint8_t* r;
+  Limb* top;
+  void operator()(size_t k, Limb v) const {
+    if (k + 2 < 2 * N) {
+      StoreLimb(r + k * kLimbBytes, v);
+    } else {
+      top[k + 2 - 2 * N] = v;
+    }
+  }
+};
+
+template <size_t N>
+DLimb MulFixedBytes(uint8_t* r, const uint8_t* a, Limb a_top, const uint8_t* b, Limb b_top) {
+  Limb top[2];
+  MulColumns<N>(BytesFactor<N>{a, a_top}, BytesFactor<N>{b, b_top}, BytesProduct<N>{r, top});
+  return (DLimb{top[1]} << kLimbBits) | top[0];
+}
+
+template <size_t N>
+DLimb SqrFixedBytes(uint8_t* r, const uint8_t* a, Limb a_top, const uint8_t*, Limb) {
+  Limb top[2];
+  SqrColumns<N>(BytesFactor<N>{a, a_top}, BytesProduct<N>{r, top});
+  return (DLimb{top[1]} << kLimbBits) | top[0];
+}
+
+template <size_t... N>
+constexpr std::array<FixedBytesRoutine, kFixedBytesMax + 1> FixedBytesTable(
+    bool square, std::index_sequence<N...>) {
+  return {nullptr, nullptr, nullptr, (square ? &SqrFixedBytes<N + 3> : &MulFixedBytes<N + 3>)...};
 }
 
 }  // namespace
 
+const std::array<FixedBytesRoutine, kFixedBytesMax + 1> kMulFixedBytes =
+    FixedBytesTable(false, std::make_index_sequence<kFixedBytesMax - 2>());
+const std::array<FixedBytesRoutine, kFixedBytesMax + 1> kSqrFixedBytes =
+    FixedBytesTable(true, std::make_index_sequence<kFixedBytesMax - 2>());
+
 template <size_t N>
 void MulFixed(Limb* r, const Limb* a, const Limb* b) {
-  MulColumns<N>(r, a, b);
+  MulColumns<N>([a](size_t i) { return a[i]; }, [b](size_t i) { return b[i]; },
+                [r](size_t k, Limb v) { r[k] = v; });
 }
 template <size_t N>
 void SqrFixed(Limb* r, const Limb* a) {
-  SqrColumns<N>(r, a);
+  SqrColumns<N>([a](size_t i) { return a[i]; }, [r](size_t k, Limb v) { r[k] = v; });
 }
 template void MulFixed<3>(Limb*, const Limb*, const Limb*);
 template void MulFixed<4>(Limb*, const Limb*, const Limb*);

@@ -4,6 +4,8 @@
 // schoolbook beyond (mul_basecase.cpp).
 #pragma once
 
+#include <array>
+
 #include "numerion/kernels/limb.h"
 #include "numerion/kernels/rows.h"
 
@@ -12,19 +14,23 @@ namespace bigarith::kernels::mul_detail {
 // r[0, 4) := a b for a and b of two limbs each (the top ones may be zero), straight-line;
 // returns the limbs up to the top non-zero one (0 for zero).
 [[gnu::always_inline]] inline size_t Mul2By2(Limb* r, const Limb* a, const Limb* b) {
-  constexpr int kBits = kLimbBits;
-  const DLimb p00 = static_cast<DLimb>(a[0]) * b[0], p01 = static_cast<DLimb>(a[0]) * b[1];
-  const DLimb p10 = static_cast<DLimb>(a[1]) * b[0], p11 = static_cast<DLimb>(a[1]) * b[1];
-  r[0] = static_cast<Limb>(p00);
-  // Column 1 and its carries: each sum of a product and a limb fits in 128 bits.
-  const DLimb c1 = (p00 >> kBits) + static_cast<Limb>(p01);
-  const DLimb c1b = static_cast<Limb>(c1) + static_cast<DLimb>(static_cast<Limb>(p10));
-  r[1] = static_cast<Limb>(c1b);
-  const DLimb c2 = p11 + (p01 >> kBits) + (p10 >> kBits) + (c1 >> kBits) + (c1b >> kBits);
-  const Limb r2 = static_cast<Limb>(c2), r3 = static_cast<Limb>(c2 >> kBits);
-  r[2] = r2;
-  r[3] = r3;
-  return r3 != 0 ? 4 : r2 != 0 ? 3 : r[1] != 0 ? 2 : r[0] != 0 ? 1 : 0;
+  // A column at a time into a three-limb sum, as the unrolled products do: one add-with-carry
+  // chain per limb product, where double-limb sums take two more moves each.
+  const DLimb p00 = static_cast<DLimb>(a[0]) * b[0];
+  const auto r0 = static_cast<Limb>(p00);
+  Limb c0 = static_cast<Limb>(p00 >> kLimbBits), c1 = 0, c2 = 0;
+  AddColumnProduct(a[0], b[1], c0, c1, c2);
+  AddColumnProduct(a[1], b[0], c0, c1, c2);
+  const Limb r1 = c0;
+  c0 = c1;
+  c1 = c2;
+  c2 = 0;
+  AddColumnProduct(a[1], b[1], c0, c1, c2);
+  r[0] = r0;
+  r[1] = r1;
+  r[2] = c0;
+  r[3] = c1;
+  return c1 != 0 ? 4 : c0 != 0 ? 3 : r1 != 0 ? 2 : r0 != 0 ? 1 : 0;
 }
 
 // r := a b for a and b of one or two limbs each; r.size() == a.size() + b.size().
@@ -52,6 +58,17 @@ template <size_t N>
 void MulFixed(Limb* r, const Limb* a, const Limb* b);
 template <size_t N>
 void SqrFixed(Limb* r, const Limb* a);
+
+// The same products straight from little-endian bytes and into them, for records: a and b are
+// N limbs' bytes whose limbs below the top are read where they lie, the top ones given as
+// a_top and b_top (they may end inside their eight bytes, so are not read). Writes the product's
+// limbs but the top two to r[0, 8 (2N - 2)) and returns those two. Squares ignore b and b_top.
+using FixedBytesRoutine = DLimb (*)(uint8_t* r, const uint8_t* a, Limb a_top, const uint8_t* b,
+                                    Limb b_top);
+inline constexpr size_t kFixedBytesMax = 16;
+// Indexed by N, 3 .. kFixedBytesMax (null below).
+extern const std::array<FixedBytesRoutine, kFixedBytesMax + 1> kMulFixedBytes;
+extern const std::array<FixedBytesRoutine, kFixedBytesMax + 1> kSqrFixedBytes;
 
 // Products of at most this many limbs by at most as many, or by up to four times as many, go
 // row by row inline.

@@ -223,19 +223,29 @@ Buffer Take(size_t n) {
   return Buffer(p, GiveBack{size});
 }
 
-// The linear convolution of the pieces modulo one prime, in [0, p).
+// The linear convolution of the pieces modulo one prime, in [0, p); spectrum, when given, is
+// b's from Forward.
 Buffer Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square, const Plan& plan,
-                int prime) {
+                int prime, const Limb* spectrum = nullptr) {
   const size_t n = plan.n;
   const Transform tr(prime, n);
   const Prime& pr = tr.prime();
   const Limb p = pr.p;
   const Factor scale = Scale(pr, n);
   Buffer fa = Take(n), fb;
-  if (!square) {
+  Factor convolve_scale = scale;
+  if (!square && spectrum == nullptr) {
     fb = Take(n);
     Load(fb.get(), n, b, plan.bits, 0, plan.pieces_b, pr);
     tr.Forward(fb.get());
+    // Several chunks: b's points take the scale once for all of them.
+    if (plan.chunk < plan.pieces_a) {
+      tr.ScaleSpectrum(fb.get(), scale);
+      convolve_scale = Transform::kCarried;
+    }
+    spectrum = fb.get();
+  } else if (spectrum != nullptr) {
+    convolve_scale = Transform::kCarried;  // prepared with it
   }
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
   Buffer out = Take(plan.pieces_a + pb - 1);
@@ -244,7 +254,7 @@ Buffer Convolve(std::span<const Limb> a, std::span<const Limb> b, bool square, c
     CheckStop();
     const size_t count = std::min(plan.chunk, plan.pieces_a - first);
     Load(fa.get(), n, a, plan.bits, first, count, pr);
-    tr.Convolve(fa.get(), fb.get(), scale);
+    tr.Convolve(fa.get(), spectrum, convolve_scale);
     // Chunks overlap by pb - 1 terms; sums modulo p are all the joining needs.
     Limb* o = out.get() + first;
     const size_t terms = count + pb - 1, overlap = done - first;
@@ -376,22 +386,30 @@ void CopyParallel(Limb* dst, const Limb* src, size_t n) {
 }
 
 // Convolve on the pool, for one prime while the others run beside it. One chunk of a leaves its
-// terms where its transform was; longer a needs out (pieces_a + pb - 1 limbs).
+// terms where its transform was; longer a needs out (pieces_a + pb - 1 limbs). Without a
+// spectrum of b, b's transform goes to fb.
 Buffer ConvolveParallel(std::span<const Limb> a, std::span<const Limb> b, bool square,
                         const Plan& plan, const Transform& tr, Buffer& fa, const Buffer& fb,
-                        Buffer& out) {
+                        Buffer& out, const Limb* spectrum = nullptr) {
   const size_t n = plan.n;
   const Prime& pr = tr.prime();
   const Limb p = pr.p;
-  const Factor scale = Scale(pr, n);
-  if (!square) {
+  Factor scale = Scale(pr, n);
+  if (!square && spectrum == nullptr) {
     LoadParallel(fb.get(), n, b, plan.bits, 0, plan.pieces_b, pr);
     tr.ForwardParallel(fb.get());
+    if (plan.chunk < plan.pieces_a) {
+      tr.ScaleSpectrum(fb.get(), scale);
+      scale = Transform::kCarried;
+    }
+    spectrum = fb.get();
+  } else if (spectrum != nullptr) {
+    scale = Transform::kCarried;
   }
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
   if (plan.chunk == plan.pieces_a) {
     LoadParallel(fa.get(), n, a, plan.bits, 0, plan.pieces_a, pr);
-    tr.ConvolveParallel(fa.get(), fb.get(), scale);
+    tr.ConvolveParallel(fa.get(), spectrum, scale);
     TermsInPlace(fa.get(), n, p);
     return std::move(fa);
   }
@@ -399,7 +417,7 @@ Buffer ConvolveParallel(std::span<const Limb> a, std::span<const Limb> b, bool s
   for (size_t first = 0; first < plan.pieces_a; first += plan.chunk) {
     const size_t count = std::min(plan.chunk, plan.pieces_a - first);
     LoadParallel(fa.get(), n, a, plan.bits, first, count, pr);
-    tr.ConvolveParallel(fa.get(), fb.get(), scale);
+    tr.ConvolveParallel(fa.get(), spectrum, scale);
     Limb* o = out.get() + first;
     const Limb* f = fa.get();
     const size_t terms = count + pb - 1, overlap = done - first;
@@ -479,11 +497,11 @@ Buffer ConvolveCyclicParallel(std::span<const Limb> a, std::span<const Limb> b, 
 constexpr size_t kPrimesSideBySide = size_t{1} << 20;
 
 template <typename Convolve>
-void ConvolveThree(Buffer* res, size_t n, bool square, size_t out_limbs, Convolve convolve) {
+void ConvolveThree(Buffer* res, size_t n, bool with_b, size_t out_limbs, Convolve convolve) {
   if (n > kPrimesSideBySide) {
     // The work space of one prime serves the next (what a convolution keeps, it moves out).
     Buffer fa, fb;
-    if (!square) fb = Take(n);
+    if (with_b) fb = Take(n);
     for (int i = 0; i < 3; ++i) {
       const Transform tr(i, n);
       Buffer out;
@@ -498,7 +516,7 @@ void ConvolveThree(Buffer* res, size_t n, bool square, size_t out_limbs, Convolv
   Buffer fa[3], fb[3], out[3];
   for (int i = 0; i < 3; ++i) {
     fa[i] = Take(n);
-    if (!square) fb[i] = Take(n);
+    if (with_b) fb[i] = Take(n);
     if (out_limbs != 0) out[i] = Take(out_limbs);
   }
   threads::ParallelFor(3, [&](size_t i) { res[i] = convolve(*tr[i], fa[i], fb[i], out[i]); });
@@ -516,7 +534,7 @@ void Wrap(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, b
   const bool threaded = Threaded(n);
   Buffer res[3];
   if (threaded) {
-    ConvolveThree(res, plan.n, square, 0,
+    ConvolveThree(res, plan.n, !square, 0,
                   [&](const Transform& tr, Buffer& fa, Buffer& fb, Buffer&) {
                     return ConvolveCyclicParallel(a, b, square, plan, tr, fa, fb);
                   });
@@ -539,16 +557,26 @@ void Wrap(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, b
 
 // A product a little too long for some number of points may still take them: modulo B^N - 1
 // they give its high limbs once its K = T - N low ones are known, and a product of the
-// operands' K low limbs gives those. Worth it while that product stays small beside the
-// transforms it saves (a quarter or a third of them).
-constexpr size_t kSplitShare = 8;  // K at most N / 8
+// operands' K low limbs gives those. Worth it while that product costs less than the longer
+// transforms it saves (up to a third of them), by the count of point-levels Choose goes by.
+constexpr size_t kSplitShare = 2;  // K at most N / 2
 
 struct Split {
   WrapPlan wrap;  // n == 0: none
   size_t limbs;   // N
 };
 
-Split ChooseSplit(size_t na, size_t nb, const Plan& plan) {
+size_t Cost(size_t n, size_t transforms) {
+  const int levels = std::countr_zero(n) + (n % 3 == 0 ? 2 : 0);
+  return transforms * n * static_cast<size_t>(levels + 4);
+}
+
+size_t PlanCost(const Plan& plan, bool square) {
+  if (square) return Cost(plan.n, 2);
+  return Cost(plan.n, 2 * ((plan.pieces_a + plan.chunk - 1) / plan.chunk) + 1);
+}
+
+Split ChooseSplit(size_t na, size_t nb, const Plan& plan, bool square) {
   if (plan.chunk < plan.pieces_a) return {};  // a goes in chunks: far too long for this
   size_t n1 = 0;  // the longest length below the plan's that the wrap-around product takes
   for (int i = 12; NthLength(i).n < plan.n; ++i) {
@@ -559,6 +587,9 @@ Split ChooseSplit(size_t na, size_t nb, const Plan& plan) {
   const size_t limbs = n1 * static_cast<size_t>(bits) / kLimbBits;
   // (A product that fits in N limbs has pieces that fit in n1 points.)
   if (na > limbs || na + nb <= limbs || na + nb > limbs + limbs / kSplitShare) return {};
+  const size_t low = na + nb - limbs, low_b = std::min(low, nb);
+  const size_t low_cost = PlanCost(Choose(low, low_b, square), square);
+  if (Cost(n1, square ? 2 : 3) + low_cost >= PlanCost(plan, square)) return {};
   return {{n1, bits}, limbs};
 }
 
@@ -603,7 +634,7 @@ void SplitProduct(std::span<Limb> r, std::span<const Limb> a, std::span<const Li
 void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, bool square) {
   assert(r.size() == a.size() + b.size() && r.size() <= kNttMaxProductLimbs);
   const Plan plan = Choose(a.size(), b.size(), square);
-  const Split split = ChooseSplit(a.size(), b.size(), plan);
+  const Split split = ChooseSplit(a.size(), b.size(), plan, square);
   if (split.wrap.n != 0) {
     SplitProduct(r, a, b, square, split);
     return;
@@ -612,7 +643,7 @@ void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b
   const size_t pb = square ? plan.pieces_a : plan.pieces_b;
   if (Threaded(r.size())) {
     const size_t out = plan.chunk == plan.pieces_a ? 0 : plan.pieces_a + pb - 1;
-    ConvolveThree(res, plan.n, square, out,
+    ConvolveThree(res, plan.n, !square, out,
                   [&](const Transform& tr, Buffer& fa, Buffer& fb, Buffer& o) {
                     return ConvolveParallel(a, b, square, plan, tr, fa, fb, o);
                   });
@@ -623,12 +654,110 @@ void Product(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b
   Join(r, res, plan.pieces_a + pb - 1, plan.bits);
 }
 
+// The plan for products by a prepared b of nb limbs: pieces as wide as any chunk of the other
+// factor allows, and the length of least cost, counting b's transforms as shared by two
+// products at least.
+Plan PreparedPlan(size_t nb, size_t max_other) {
+  Plan best{};
+  size_t best_cost = ~size_t{0};
+  for (int i = 0; i <= 2 * kMaxLog; ++i) {
+    const Length len = NthLength(i);
+    const size_t n = len.n;
+    if (i % 2 == 1 && n % 3 != 0) continue;
+    // A coefficient sums at most n products of two pieces.
+    const int bits = std::min(kMaxPieceBits, (185 - static_cast<int>(std::bit_width(n))) / 2);
+    const size_t pb = Pieces(nb, bits), pa = Pieces(max_other, bits);
+    if (pb >= n) continue;
+    const size_t chunk = std::min(pa, n - pb + 1), chunks = (pa + chunk - 1) / chunk;
+    const size_t cost = (4 * chunks + 1) * n * static_cast<size_t>(len.levels + 4);
+    if (cost < best_cost) {
+      best_cost = cost;
+      best = {n, bits, pa, pb, chunk};
+    }
+    if (n >= 2 * (pa + pb)) break;
+  }
+  assert(best.n != 0);
+  return best;
+}
+
 }  // namespace
+
+namespace ntt {
+
+struct PreparedFactor::Data {
+  Plan plan;  // pieces_a and chunk for the longest other factor
+  size_t limbs;
+  Buffer spectra[3];
+};
+
+PreparedFactor::PreparedFactor(std::span<const Limb> b, size_t max_other)
+    : data_(std::make_unique<Data>()) {
+  assert(!b.empty());
+  Data& d = *data_;
+  d.plan = PreparedPlan(b.size(), std::max<size_t>(max_other, 1));
+  d.limbs = b.size();
+  const size_t n = d.plan.n;
+  const bool threaded = Threaded(b.size() + max_other);
+  for (int i = 0; i < 3; ++i) d.spectra[i] = Take(n);
+  const auto prepare = [&](size_t i) {
+    const Transform tr(static_cast<int>(i), n);
+    Limb* const f = d.spectra[i].get();
+    if (threaded) {
+      LoadParallel(f, n, b, d.plan.bits, 0, d.plan.pieces_b, tr.prime());
+      tr.ForwardParallel(f);
+    } else {
+      Load(f, n, b, d.plan.bits, 0, d.plan.pieces_b, tr.prime());
+      tr.Forward(f);
+    }
+    tr.ScaleSpectrum(f, Scale(tr.prime(), n));
+  };
+  if (threaded) {
+    threads::ParallelFor(3, prepare);
+  } else {
+    for (size_t i = 0; i < 3; ++i) prepare(i);
+  }
+}
+
+PreparedFactor::PreparedFactor(PreparedFactor&&) noexcept = default;
+PreparedFactor& PreparedFactor::operator=(PreparedFactor&&) noexcept = default;
+PreparedFactor::~PreparedFactor() = default;
+
+size_t PreparedFactor::size() const {
+  return data_->limbs;
+}
+
+size_t PreparedFactor::points() const {
+  return data_->plan.n;
+}
+
+void MulPrepared(std::span<Limb> r, std::span<const Limb> a, const PreparedFactor& b) {
+  const PreparedFactor::Data& d = b.data();
+  assert(!a.empty() && r.size() == a.size() + d.limbs && r.size() <= kNttMaxProductLimbs);
+  Plan plan = d.plan;
+  plan.pieces_a = Pieces(a.size(), plan.bits);
+  plan.chunk = std::min(plan.pieces_a, plan.n - plan.pieces_b + 1);
+  const size_t terms = plan.pieces_a + plan.pieces_b - 1;
+  Buffer res[3];
+  if (Threaded(r.size())) {
+    const size_t out = plan.chunk == plan.pieces_a ? 0 : terms;
+    ConvolveThree(res, plan.n, false, out,
+                  [&](const Transform& tr, Buffer& fa, Buffer& fb, Buffer& o) {
+                    const Limb* spectrum = d.spectra[&tr.prime() - kPrimes].get();
+                    return ConvolveParallel(a, {}, false, plan, tr, fa, fb, o, spectrum);
+                  });
+    JoinParallel(r, res, terms, plan.bits);
+    return;
+  }
+  for (int i = 0; i < 3; ++i) res[i] = Convolve(a, {}, false, plan, i, d.spectra[i].get());
+  Join(r, res, terms, plan.bits);
+}
+
+}  // namespace ntt
 
 NttShape NttProductShape(size_t na, size_t nb, bool square) {
   if (square) nb = na;
   const Plan plan = Choose(na, nb, square);
-  const Split split = ChooseSplit(na, nb, plan);
+  const Split split = ChooseSplit(na, nb, plan, square);
   if (split.wrap.n != 0) {
     return {split.wrap.n, split.wrap.bits, true, na + nb - split.limbs};
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/ntt_transform.h"
 #include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
@@ -166,6 +167,39 @@ TEST(MulNtt, UnbalancedShapesInChunks) {
     for (size_t na = nb; na <= 200 * nb && na * nb <= max_product; na += 1 + na / 4) {
       for (Fill f : {Fill::kOnes, Fill::kRandom}) {
         ExpectProduct(Make(na, f, rng), Make(nb, f, rng), "unbalanced");
+      }
+    }
+  }
+}
+
+// One prepared factor serves products by other factors shorter than it was planned for, as
+// long, longer, and so much longer that they go through in chunks; all-ones operands give the
+// largest coefficients the width must hold.
+TEST(PreparedFactor, ProductsByOtherFactorsOfEveryLength) {
+  std::mt19937_64 rng(17);
+  struct Case {
+    size_t nb, max_other;
+  };
+  for (const Case c : {Case{1, 1}, Case{3, 40}, Case{300, 200}, Case{700, 1010},
+                       Case{kSanitized ? 2000 : 9000, kSanitized ? 2900 : 13000}}) {
+    for (Fill f : {Fill::kOnes, Fill::kHigh, Fill::kRandom}) {
+      const Limbs b = Make(c.nb, f, rng);
+      const d::ntt::PreparedFactor prepared(b, c.max_other);
+      ASSERT_EQ(prepared.size(), c.nb);
+      const size_t chunked = 5 * (c.max_other + c.nb);
+      // Its pieces outnumber the points, so it takes chunks.
+      ASSERT_GT(chunked * 64 / 92, prepared.points());
+      for (size_t na : {size_t{1}, c.max_other / 2 + 1, c.max_other, c.max_other + 1,
+                        2 * c.max_other + 3, chunked}) {
+        const Limbs a = Make(na, f, rng);
+        Limbs r(na + c.nb), want(na + c.nb);
+        d::ntt::MulPrepared(r, a, prepared);
+        if (na >= c.nb) {
+          mpn_mul(M(want), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(c.nb));
+        } else {
+          mpn_mul(M(want), M(b), static_cast<mp_size_t>(c.nb), M(a), static_cast<mp_size_t>(na));
+        }
+        EXPECT_EQ(r, want) << na << " x prepared " << c.nb << " for " << c.max_other;
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -72,21 +73,76 @@ Factor BuildTwiddles(Factor* t, size_t m, const Prime& pr) {
   return pr.Make(PowModSlow(w, m, p));
 }
 
-// Transforms recur at similar lengths, so each thread keeps the roots for the longest one so far
-// and the twiddles of the last length of three times a power of two (up to a bound on the memory
-// this holds).
+// Transforms recur at similar lengths, so the roots for the longest one so far and the twiddles
+// of each length of three times a power of two are kept for the process, shared by every thread,
+// up to this many points: at most 4 MB of roots and 8 MB of twiddles a prime.
 constexpr size_t kCachedRoots = size_t{1} << 18;
 
-struct Cache {
-  std::vector<Factor> roots;
-  std::vector<Factor> twiddle;
-  size_t twiddle_m = 0;
-  Factor omega{};
+}  // namespace
+
+struct Table {
+  std::unique_ptr<Factor[], PagesDeleter> f;
+  size_t size = 0;
+  Factor omega{};  // for twiddles: the root of order 3m to the power m
+
+  explicit Table(size_t n)
+      : f(static_cast<Factor*>(AllocatePages(n * sizeof(Factor))),
+          PagesDeleter{n * sizeof(Factor)}),
+        size(n) {}
 };
 
-Cache& CacheFor(const Prime& pr) {
-  thread_local Cache cache[3];
-  return cache[&pr - kPrimes];
+namespace {
+
+using TableRef = std::shared_ptr<const Table>;
+
+TableRef MakeRoots(size_t n, const Prime& pr) {
+  auto t = std::make_shared<Table>(n);
+  BuildRoots(t->f.get(), n, pr);
+  return t;
+}
+
+TableRef MakeTwiddles(size_t m, const Prime& pr) {
+  auto t = std::make_shared<Table>(m);
+  t->omega = BuildTwiddles(t->f.get(), m, pr);
+  return t;
+}
+
+// Tables are made outside the lock (on the pool, whose tasks may make transforms of their own)
+// and never change once shared; of two threads making the same one, the first to finish keeps it.
+class SharedTables {
+ public:
+  TableRef Roots(int prime, size_t n) {
+    {
+      const std::lock_guard lock(mu_);
+      if (roots_[prime] && roots_[prime]->size >= n) return roots_[prime];
+    }
+    TableRef t = MakeRoots(std::max(n, size_t{1} << 10), kPrimes[prime]);
+    const std::lock_guard lock(mu_);
+    if (!roots_[prime] || roots_[prime]->size < t->size) roots_[prime] = t;
+    return roots_[prime]->size >= n ? roots_[prime] : t;
+  }
+
+  TableRef Twiddles(int prime, size_t m) {
+    const size_t log = static_cast<size_t>(std::countr_zero(m));
+    {
+      const std::lock_guard lock(mu_);
+      if (twiddles_[prime][log]) return twiddles_[prime][log];
+    }
+    TableRef t = MakeTwiddles(m, kPrimes[prime]);
+    const std::lock_guard lock(mu_);
+    if (!twiddles_[prime][log]) twiddles_[prime][log] = t;
+    return twiddles_[prime][log];
+  }
+
+ private:
+  std::mutex mu_;
+  TableRef roots_[3];
+  TableRef twiddles_[3][std::countr_zero(kCachedRoots) + 1];
+};
+
+SharedTables& Shared() {
+  static SharedTables tables;
+  return tables;
 }
 
 // Decimation in frequency, two levels: the block of 4q points at x, with the roots of order 4q
@@ -294,37 +350,13 @@ Transform::Transform(int prime, size_t n) : pr_(kPrimes[prime]), n_(n) {
   assert(UsableLength(n));
   three_ = n % 3 == 0;
   m_ = three_ ? n / 3 : n;
-  Cache& c = CacheFor(pr_);
   const size_t table = std::max<size_t>(m_, 2);
-  // The pool's workers keep no tables of their own between products.
-  const bool cache = !threads::OnWorker();
-  if (table <= kCachedRoots && cache) {
-    if (c.roots.size() < table) {
-      c.roots.resize(std::max(table, size_t{1} << 10));
-      BuildRoots(c.roots.data(), c.roots.size(), pr_);
-    }
-    roots_ = c.roots.data();
-  } else {
-    own_roots_ = {static_cast<Factor*>(AllocatePages(table * sizeof(Factor))),
-                  PagesDeleter{table * sizeof(Factor)}};
-    BuildRoots(own_roots_.get(), table, pr_);
-    roots_ = own_roots_.get();
-  }
+  roots_table_ = table <= kCachedRoots ? Shared().Roots(prime, table) : MakeRoots(table, pr_);
+  roots_ = roots_table_->f.get();
   if (!three_) return;
-  if (m_ <= kCachedRoots && cache) {
-    if (c.twiddle_m != m_) {
-      c.twiddle.resize(m_);
-      c.omega = BuildTwiddles(c.twiddle.data(), m_, pr_);
-      c.twiddle_m = m_;
-    }
-    twiddle_ = c.twiddle.data();
-    omega_ = c.omega;
-  } else {
-    own_twiddle_ = {static_cast<Factor*>(AllocatePages(m_ * sizeof(Factor))),
-                    PagesDeleter{m_ * sizeof(Factor)}};
-    omega_ = BuildTwiddles(own_twiddle_.get(), m_, pr_);
-    twiddle_ = own_twiddle_.get();
-  }
+  twiddle_table_ = m_ <= kCachedRoots ? Shared().Twiddles(prime, m_) : MakeTwiddles(m_, pr_);
+  twiddle_ = twiddle_table_->f.get();
+  omega_ = twiddle_table_->omega;
 }
 
 void Transform::Forward(Limb* f) const {
@@ -342,8 +374,12 @@ void Transform::Cycle(Limb* f, const Limb* g, size_t m, Factor scale) const {
   if (m <= kLeaf) {
     ForwardLeaf(f, m, roots_, p);
     const Limb* h = g != nullptr ? g : f;
-    for (size_t j = 0; j < m; ++j) {
-      f[j] = MulShoup(pr_.Redc(static_cast<DLimb>(f[j]) * h[j]), scale, p);
+    if (scale.w == 0) {
+      for (size_t j = 0; j < m; ++j) f[j] = pr_.Redc(static_cast<DLimb>(f[j]) * h[j]);
+    } else {
+      for (size_t j = 0; j < m; ++j) {
+        f[j] = MulShoup(pr_.Redc(static_cast<DLimb>(f[j]) * h[j]), scale, p);
+      }
     }
     BackwardLeaf(f, m, roots_, p);
     return;
@@ -396,6 +432,13 @@ void Transform::ConvolveParallel(Limb* f, const Limb* g, Factor scale) const {
   } else {
     CycleParallel(f, g, m_, scale);
   }
+}
+
+void Transform::ScaleSpectrum(Limb* g, Factor scale) const {
+  const Limb p = pr_.p;
+  threads::ParallelRanges(n_, size_t{1} << 14, [=](size_t j0, size_t j1) {
+    for (size_t j = j0; j < j1; ++j) g[j] = ReduceOnce(MulShoup(g[j], scale, p), p);
+  });
 }
 
 void Transform::Convolve(Limb* f, const Limb* g, Factor scale) const {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "numerion/kernels/limb.h"
 
@@ -111,8 +112,11 @@ struct PagesDeleter {
 // Whether n is a length the transforms take: 2^k or 3 * 2^k, k <= kMaxLog.
 bool UsableLength(size_t n);
 
-// Cyclic convolutions of n points modulo one prime. The roots come from per-thread caches where
-// they are small enough, so making one is cheap when lengths repeat.
+// A table of roots the transforms share (ntt_transform.cpp).
+struct Table;
+
+// Cyclic convolutions of n points modulo one prime. The roots come from a cache every thread
+// shares where they are small enough, so making one is cheap when lengths repeat.
 class Transform {
  public:
   Transform(int prime, size_t n);
@@ -127,8 +131,13 @@ class Transform {
 
   // f (values in [0, 2p)) becomes its cyclic convolution with the points whose spectrum is g
   // (from Forward; g == nullptr for f with itself), every coefficient times scale: term t of
-  // it is f[t == 0 ? 0 : n - t], in [0, 4p).
+  // it is f[t == 0 ? 0 : n - t], in [0, 4p). A scale of kCarried: g's points carry it.
   void Convolve(Limb* f, const Limb* g, Factor scale) const;
+
+  // A spectrum from Forward times scale, in [0, p), for the convolutions of many operands with
+  // it (each then saves a product per point); on the pool when it has threads.
+  void ScaleSpectrum(Limb* g, Factor scale) const;
+  static constexpr Factor kCarried{0, 0};
 
   // The same on the pool's threads, with the same results.
   void ForwardParallel(Limb* f) const;
@@ -145,7 +154,32 @@ class Transform {
   const Factor* roots_ = nullptr;    // powers of the roots of order 2, 4, ... m
   const Factor* twiddle_ = nullptr;  // for three: powers 0 .. m - 1 of the root of order n
   Factor omega_{};                   // for three: the root of order n to the power m
-  std::unique_ptr<Factor[], PagesDeleter> own_roots_, own_twiddle_;
+  std::shared_ptr<const Table> roots_table_, twiddle_table_;
 };
+
+// One factor of many products, its transforms made once (mul_ntt.cpp): each product by it then
+// transforms only the other factor and back, two transforms where there were three. Planned for
+// other factors of up to max_other limbs; longer ones go through in chunks. Read-only once made,
+// so products on several threads may share it.
+class PreparedFactor {
+ public:
+  PreparedFactor(std::span<const Limb> b, size_t max_other);
+  PreparedFactor(PreparedFactor&&) noexcept;
+  PreparedFactor& operator=(PreparedFactor&&) noexcept;
+  ~PreparedFactor();
+
+  size_t size() const;  // b's limbs
+  size_t points() const;
+
+  struct Data;
+  const Data& data() const { return *data_; }
+
+ private:
+  std::unique_ptr<Data> data_;
+};
+
+// r := a b for the prepared b; r.size() == a.size() + b.size() <= kNttMaxProductLimbs, a not
+// empty.
+void MulPrepared(std::span<Limb> r, std::span<const Limb> a, const PreparedFactor& b);
 
 }  // namespace bigarith::kernels::mul_detail::ntt

@@ -330,6 +330,11 @@ void SmallMulMod::Mul(std::span<Limb> x, Limb b) {
   const size_t k = n_.size();
   std::span<Limb> t(t_);
   t[k] = Mul1(t.first(k), x, b);
+  Reduce(x, t);
+}
+
+void SmallMulMod::Reduce(std::span<Limb> x, std::span<Limb> t) const {
+  const size_t k = n_.size();
   const Limb high = Top(t[k], t[k - 1]);
   const Limb low = Top(t[k - 1], k >= 2 ? t[k - 2] : 0);
   const DLimb numerator = (static_cast<DLimb>(high) << kLimbBits) | low;

@@ -32,6 +32,8 @@ class SmallMulMod {
  public:
   explicit SmallMulMod(std::span<const Limb> n);
   void Mul(std::span<Limb> x, Limb b);
+  // x := t mod n for t of size() + 1 limbs below 2^64 n; t is overwritten.
+  void Reduce(std::span<Limb> x, std::span<Limb> t) const;
 
  private:
   // The 64 bits that start at the top of n's top limb, from two adjacent limbs.

@@ -7,6 +7,7 @@
 #include "numerion/kernels/div1.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul1.h"
 #include "numerion/kernels/powmod.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/stop.h"
@@ -15,6 +16,8 @@
 namespace bigarith::kernels {
 
 namespace {
+
+using Vec = std::vector<Limb>;
 
 bool IsZero(std::span<const Limb> a) {
   return NormLength(a) == 0;
@@ -40,6 +43,42 @@ int Jacobi(uint64_t a, uint64_t m) {
   }
   return m == 1 ? sign : 0;
 }
+
+// x := x / d mod n for x < n and a small d prime to n, in two linear passes: with
+// x = qx d + rx and n = qn d + rn, the k < d that makes rx + k rn a multiple of d gives
+// (x + k n) / d = qx + k qn + (rx + k rn) / d.
+class ExactDivider {
+ public:
+  ExactDivider(std::span<const Limb> n, Limb d) : d_(d), qn_(n.size()) {
+    assert(d >= 1 && d < (Limb{1} << 31));
+    rn_ = DivRem1(qn_, n, d);
+    // rn^-1 mod d by the extended Euclidean algorithm on small numbers.
+    int64_t r0 = static_cast<int64_t>(d), r1 = static_cast<int64_t>(rn_), s0 = 0, s1 = 1;
+    while (r1 != 0) {
+      const int64_t quotient = r0 / r1;
+      r0 -= quotient * r1;
+      s0 -= quotient * s1;
+      std::swap(r0, r1);
+      std::swap(s0, s1);
+    }
+    assert(r0 == 1 || d == 1);
+    rn_inverse_ = static_cast<Limb>(s0 < 0 ? s0 + static_cast<int64_t>(d) : s0) % d;
+  }
+
+  void Divide(std::span<Limb> x) const {
+    if (d_ == 1) return;
+    const Limb rx = DivRem1(x, x, d_);
+    const Limb k = (d_ - rx) % d_ * rn_inverse_ % d_;
+    [[maybe_unused]] Limb carry = AddMul1(x, qn_, k);
+    carry += Add1(x, (rx + k * rn_) / d_);
+    assert(carry == 0);
+  }
+
+ private:
+  Limb d_;
+  Vec qn_;
+  Limb rn_ = 0, rn_inverse_ = 0;
+};
 
 // Whether n is the square of an integer, by Newton's iteration from above.
 bool IsSquare(std::span<const Limb> n) {
@@ -150,8 +189,6 @@ bool PrimeTest::StrongLucas() {
     if (j == -1) break;
     d = d > 0 ? -(d + 2) : -d + 2;
   }
-  const int64_t q = (1 - d) / 4;
-
   // n + 1 = e 2^s with e odd; e may need one limb more than n.
   Vec e(k + 1, 0);
   std::copy(n_.begin(), n_.end(), e.begin());
@@ -163,36 +200,133 @@ bool PrimeTest::StrongLucas() {
   e.assign(high.size(), 0);
   RShift(e, high, static_cast<int>(s % kLimbBits));
   e.resize(NormLength(e));
+  // Where a product costs what a square does, D = 5 (Q = -1) is cheaper on U and V.
+  if (d == 5 && k < kLucasSquaresThreshold) return LucasUnitQ(e, s);
 
-  // U_1 = 1, V_1 = P = 1, Q^1 = Q, all in Montgomery form; then the bits of e below its top one.
-  // D and Q are small, so their products are linear passes. With Q = -1 (D = 5, half of all
-  // primes) Q^k is only a sign, and its squares cost nothing.
+  // With alpha = (1 + sqrt D) / 2 and its conjugate beta, U_m = (alpha^m - beta^m) / sqrt D and
+  // V_m = alpha^m + beta^m, and alpha beta = Q. The chain keeps z = +-alpha^m / |Q|^(m div 2),
+  // whose norm is 1 or Q by m's parity alone: for z = x + y sqrt D then D y^2 = x^2 - norm, so
+  // a square costs two squarings (x^2 and (x + D y)^2) and no product, a step by alpha is
+  // linear, and no power of Q is ever formed. D and Q are prime to n (a common prime would
+  // have made an earlier candidate's symbol 0, or D's symbol 1), so the unit factors |Q|^j and
+  // the sign never turn a zero test.
+  const int64_t q = (1 - d) / 4;
   SmallMulMod small(n_);
   const Limb d_magnitude = static_cast<Limb>(d < 0 ? -d : d);
   const Limb q_magnitude = static_cast<Limb>(q < 0 ? -q : q);
-  const bool q_unit = q == -1;
-  Vec two(k);
-  AddMod(two, one_, one_);
-  Vec u = one_, v = one_, qk = MontOf(q), t(k), w(k);
-  bool qk_negative = true;  // Q^k = -1 when q_unit
-  // V := V - 2 Q^k
-  auto subtract_twice_qk = [&] {
-    if (q_unit) {
-      if (qk_negative) {
-        AddMod(v, v, two);
-      } else {
-        SubMod(v, v, two);
-      }
+  const ExactDivider by_q(n_, q_magnitude);
+  auto divide_by_q = [&](std::span<Limb> r) {
+    if (q_magnitude == 2) {
+      HalfMod(r);
+    } else if (q_magnitude == 4) {
+      HalfMod(r);
+      HalfMod(r);
     } else {
-      AddMod(t, qk, qk);
-      SubMod(v, v, t);
+      by_q.Divide(r);
     }
   };
-  auto square_qk = [&] {
-    if (q_unit) {
-      qk_negative = false;
+  const Vec q_mont = MontOf(q);
+
+  // z = x + y sqrt D as (x, c = D y) in Montgomery form, and whether m is odd.
+  Vec x(k), c(k), t(k);
+  bool odd = true;
+  // Each new coordinate is one pass of small multiples over k + 1 limbs, reduced once; the
+  // biases (multiples of n) keep the sums from going negative.
+  const int64_t one_plus_d = 1 + d;
+  Vec u(k + 1);
+  auto biased = [&](int64_t constant, Limb multiple) {
+    Vec bias(k + 1, 0);
+    const Vec c0 = MontOf(constant);
+    std::copy(c0.begin(), c0.end(), bias.begin());
+    Vec nm(k + 1, 0);
+    nm[k] = Mul1(std::span(nm).first(k), n_, multiple);
+    AddN(bias, bias, nm);
+    return bias;
+  };
+  const Limb m_bias = one_plus_d > 0 ? static_cast<Limb>(one_plus_d) : 0;
+  const Vec square_bias[2] = {biased(d, m_bias), biased(d * q, m_bias)};
+  const Vec alpha_bias = biased(0, d < 0 ? d_magnitude : 0);
+  // u := bias + v (k + 1 limbs), then u += or -= f a for f > 0.
+  auto start = [&](std::span<const Limb> bias, std::span<const Limb> v) {
+    u[k] = bias[k] + AddN(std::span(u).first(k), v, bias.first(k));
+  };
+  auto accumulate = [&](std::span<const Limb> a, int64_t f) {
+    if (f > 0) {
+      u[k] += AddMul1(std::span(u).first(k), a, static_cast<Limb>(f));
+    } else if (f < 0) {
+      u[k] -= SubMul1(std::span(u).first(k), a, static_cast<Limb>(-f));
+    }
+  };
+  // z := z^2 / |Q| for m odd, else z^2: x^2 + D y^2 = 2 x^2 - norm and
+  // D (2 x y) = (x + c)^2 - x^2 - D (x^2 - norm) = (x + c)^2 - (1 + D) x^2 + D norm.
+  auto square = [&] {
+    AddMod(t, x, c);
+    mont_.Sqr(x, x, scratch_);
+    mont_.Sqr(t, t, scratch_);
+    start(square_bias[odd ? 1 : 0], t);
+    accumulate(x, -one_plus_d);
+    small.Reduce(c, u);
+    AddMod(x, x, x);
+    SubMod(x, x, odd ? std::span<const Limb>(q_mont) : one_);
+    if (odd) {
+      divide_by_q(x);
+      divide_by_q(c);
+    }
+    odd = false;
+  };
+  // z := alpha z: x := (x + c) / 2, c := (D x + c) / 2.
+  auto by_alpha = [&] {
+    start(alpha_bias, c);
+    accumulate(x, d);
+    AddMod(x, x, c);
+    small.Reduce(c, u);
+    HalfMod(x);
+    HalfMod(c);
+    odd = true;
+  };
+
+  // z = alpha, then the bits of e below its top one.
+  std::copy(one_.begin(), one_.end(), x.begin());
+  HalfMod(x);
+  c = MontOf(d);
+  HalfMod(c);
+  const size_t bits = (e.size() - 1) * kLimbBits + static_cast<size_t>(std::bit_width(e.back()));
+  for (size_t i = bits - 1; i-- > 0;) {
+    CheckStop();
+    square();
+    if (((e[i / kLimbBits] >> (i % kLimbBits)) & 1) != 0) by_alpha();
+  }
+  // V_e = 0 when x = 0, U_e = 0 when y = 0.
+  if (IsZero(x) || IsZero(c)) return true;
+  // Then z^2 / |Q| = +-gamma^e with gamma = alpha / beta of norm 1, and V_(e 2^r) is
+  // 2 Q^(e 2^(r-1)) times the first coefficient of gamma^(e 2^(r-1)), which squares as
+  // x := 2 x^2 - 1.
+  square();
+  for (size_t r = 1; r < s; ++r) {
+    CheckStop();
+    if (IsZero(x)) return true;
+    if (r + 1 == s) break;
+    mont_.Sqr(x, x, scratch_);
+    AddMod(x, x, x);
+    SubMod(x, x, one_);
+  }
+  return false;
+}
+
+bool PrimeTest::LucasUnitQ(std::span<const Limb> e, size_t s) {
+  // P = 1, Q = -1: U_1 = V_1 = 1, and Q^k is only a sign, so each bit costs a product and a
+  // square. D = 5 makes D U a linear pass.
+  const size_t k = n_.size();
+  SmallMulMod small(n_);
+  Vec two(k);
+  AddMod(two, one_, one_);
+  Vec u = one_, v = one_, t(k), w(k);
+  bool qk_negative = true;
+  auto subtract_twice_qk = [&] {
+    if (qk_negative) {
+      AddMod(v, v, two);
     } else {
-      mont_.Sqr(qk, qk, scratch_);
+      SubMod(v, v, two);
     }
   };
   const size_t bits = (e.size() - 1) * kLimbBits + static_cast<size_t>(std::bit_width(e.back()));
@@ -202,26 +336,17 @@ bool PrimeTest::StrongLucas() {
     mont_.Mul(u, u, v, scratch_);
     mont_.Sqr(v, v, scratch_);
     subtract_twice_qk();
-    square_qk();
+    qk_negative = false;
     if (((e[i / kLimbBits] >> (i % kLimbBits)) & 1) != 0) {
-      // 2k to 2k + 1: U = (U + V) / 2, V = (D U + V) / 2, Q^k times Q.
+      // 2k to 2k + 1: U = (U + V) / 2, V = (5 U + V) / 2, Q^k negated.
       std::copy(u.begin(), u.end(), w.begin());
-      small.Mul(w, d_magnitude);
+      small.Mul(w, 5);
       AddMod(t, u, v);
       HalfMod(t);
-      if (d < 0) {
-        SubMod(v, v, w);
-      } else {
-        AddMod(v, w, v);
-      }
+      AddMod(v, w, v);
       HalfMod(v);
-      u = t;
-      if (q_unit) {
-        qk_negative = !qk_negative;
-      } else {
-        small.Mul(qk, q_magnitude);
-        if (q < 0 && !IsZero(qk)) SubN(qk, n_, Vec(qk));
-      }
+      std::swap(u, t);
+      qk_negative = !qk_negative;
     }
   }
   if (IsZero(u) || IsZero(v)) return true;
@@ -230,7 +355,7 @@ bool PrimeTest::StrongLucas() {
     mont_.Sqr(v, v, scratch_);
     subtract_twice_qk();
     if (IsZero(v)) return true;
-    square_qk();
+    qk_negative = false;
   }
   return false;
 }

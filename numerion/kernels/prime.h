@@ -30,6 +30,8 @@ class PrimeTest {
   void AddMod(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) const;
   void SubMod(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) const;
   void HalfMod(std::span<Limb> r) const;
+  // The chain on U and V for D = 5, with n + 1 = e 2^s.
+  bool LucasUnitQ(std::span<const Limb> e, size_t s);
   // a small signed value modulo n, in Montgomery form.
   Vec MontOf(int64_t v);
 

@@ -74,10 +74,13 @@ bool ReferenceStrongLucas(const mpz_t n, long* d_used) {
 
 TEST(PrimeTest, StrongLucasAgainstTheQuotientRing) {
   // Primes and composites of one to 33 limbs, through the fixed-length and the general
-  // Montgomery products, with D = 5 (Q = -1, its powers only a sign) and the other D.
+  // Montgomery products, with D = 5 (Q = -1, its powers only a sign) on both sides of the length
+  // where it leaves its own chain for the squares, and the other D.
   std::mt19937_64 rng(17);
-  int with_unit_q = 0, with_other_q = 0;
-  for (size_t limbs : {1, 2, 3, 8, 9, 16, 17, 32, 33}) {
+  int with_unit_q = 0, with_unit_q_long = 0, with_other_q = 0;
+  const size_t sizes[] = {
+      1, 2, 3, 8, 9, 16, 17, k::kLucasSquaresThreshold - 1, k::kLucasSquaresThreshold, 32, 33};
+  for (size_t limbs : sizes) {
     for (int i = 0; i < (limbs < 16 ? 4 : 2); ++i) {
       Mpz p, c;
       for (size_t b = 0; b < 64 * limbs - 1; ++b) {
@@ -92,14 +95,35 @@ TEST(PrimeTest, StrongLucasAgainstTheQuotientRing) {
         if (mpz_size(n->z) != limbs) continue;
         long d = 0;
         const bool expected = ReferenceStrongLucas(n->z, &d);
-        if (mpz_probab_prime_p(n->z, 25) != 0) ++(d == 5 ? with_unit_q : with_other_q);
+        if (mpz_probab_prime_p(n->z, 25) != 0) {
+          ++(d != 5                              ? with_other_q
+             : limbs < k::kLucasSquaresThreshold ? with_unit_q
+                                                 : with_unit_q_long);
+        }
         k::PrimeTest test(n->Get(limbs));
         EXPECT_EQ(test.StrongLucas(), expected) << limbs << " limbs, D = " << d;
       }
     }
   }
   EXPECT_GT(with_unit_q, 0);
+  EXPECT_GT(with_unit_q_long, 0);
   EXPECT_GT(with_other_q, 0);
+}
+
+TEST(PrimeTest, StrongLucasAgainstTheQuotientRingForEverySmallN) {
+  // Every odd n from 5 on: D above n, n + 1 a high power of two, Q = 2, -2, 3, ... and the few
+  // pseudoprimes among them.
+  int passed_composites = 0;
+  for (unsigned long v = 5; v < 60000; v += 2) {
+    Mpz n;
+    mpz_set_ui(n.z, v);
+    long d = 0;
+    const bool expected = ReferenceStrongLucas(n.z, &d);
+    if (expected && mpz_probab_prime_p(n.z, 25) == 0) ++passed_composites;
+    k::PrimeTest test(Limbs{v});
+    ASSERT_EQ(test.StrongLucas(), expected) << v << ", D = " << d;
+  }
+  EXPECT_GT(passed_composites, 0);
 }
 
 TEST(PrimeTest, StrongLucasMatchesItsDefinition) {

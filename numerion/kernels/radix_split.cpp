@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
 #include "numerion/kernels/mul.h"
+#include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/ntt_transform.h"
 #include "numerion/kernels/radix.h"
 #include "numerion/kernels/shift.h"
 #include "numerion/kernels/stop.h"
@@ -86,6 +89,8 @@ const Limbs& ReciprocalOf(ScaledPower& s, size_t eighths) {
 // long number may be converted on other threads, whose own tables would be empty.
 struct Powers {
   std::vector<const Limbs*> ten, five;
+  // Reading: the transforms of the powers of five the transform multiplies by, where kept.
+  std::vector<std::optional<mul_detail::ntt::PreparedFactor>> prepared;
   // Where the power is long: its scaled form and the reciprocal its divisions take.
   std::vector<const ScaledPower*> scaled;
   std::vector<const Limbs*> reciprocal;
@@ -182,10 +187,35 @@ size_t LowBlock(size_t digits) {
   return k;
 }
 
+// Products of up to this many limbs in all keep the transforms of their power of five.
+constexpr size_t kPreparedMaxLimbs = size_t{1} << 19;
+
 // Halves of this many digits and more are read side by side.
 constexpr size_t kParseThreadedDigits = kRadixThreadedLimbs * 19;
 
-Limbs Parse(std::string_view digits, const Powers& pw) {
+// At least the limbs of a number of this many digits.
+size_t HighLimbs(size_t digits) {
+  return digits * 3322 / 1000 / kLimbBits + 2;
+}
+
+// Whether Parse multiplies a high part of this many digits by the transforms kept for f.
+bool UsesPrepared(size_t high_digits, const Limbs& f) {
+  return 2 * HighLimbs(high_digits) >= f.size();
+}
+
+// How many products of each level reading this many digits takes, as Parse splits them.
+void CountProducts(size_t digits, const Powers& pw, std::vector<size_t>& products) {
+  if (digits <= kFromDecimalSplitDigits) return;
+  const size_t k = LowBlock(digits);
+  const size_t high = digits - BlockDigits(k);
+  if (UsesPrepared(high, *pw.five[k])) ++products[k];
+  CountProducts(high, pw, products);
+  CountProducts(BlockDigits(k), pw, products);
+}
+
+// The top call passes its own powers as kept: the kept transforms go before its product, the
+// longest of all, so they never add to its memory.
+Limbs Parse(std::string_view digits, const Powers& pw, Powers* kept = nullptr) {
   if (digits.size() <= kFromDecimalSplitDigits) return FromDecimal(digits);
   CheckStop();
   // The low part is the largest block that leaves some digits above it, so the two halves are
@@ -201,6 +231,7 @@ Limbs Parse(std::string_view digits, const Powers& pw) {
     read_high();
     read_low();
   }
+  if (kept != nullptr) kept->prepared.clear();
   // high 10^low_digits = (high 5^low_digits) 2^low_digits.
   const Limbs& f = *pw.five[k];
   const size_t limb_shift = low_digits / kLimbBits;
@@ -208,10 +239,18 @@ Limbs Parse(std::string_view digits, const Powers& pw) {
   Limbs r(limb_shift + high.size() + f.size() + 1, 0);
   if (!high.empty()) {
     const std::span<Limb> prod = std::span(r).subspan(limb_shift, high.size() + f.size());
-    if (high.size() >= f.size()) {
-      Mul(prod, high, f);
+    // (A short high part, at the top of the text, goes to the product of its own length.)
+    if (k < pw.prepared.size() && pw.prepared[k] && 2 * high.size() >= f.size()) {
+      mul_detail::ntt::MulPrepared(prod, high, *pw.prepared[k]);
     } else {
-      Mul(prod, f, high);
+      const std::span<const Limb> x = high.size() >= f.size() ? high : f;
+      const std::span<const Limb> y = high.size() >= f.size() ? f : high;
+      if (x.size() >= kFromDecimalNttLimbs && y.size() >= kFromDecimalNttShortLimbs &&
+          x.size() + y.size() <= kNttMaxProductLimbs) {
+        mul_detail::MulNtt(prod, x, y);
+      } else {
+        Mul(prod, x, y);
+      }
     }
     if (bit_shift != 0) r.back() = LShift(prod, prod, bit_shift);
   }
@@ -272,8 +311,19 @@ std::vector<Limb> FromDecimalSplit(std::string_view digits) {
     const size_t top = LowBlock(d.size());
     PowerOfFive(top);
     for (size_t k = 0; k <= top; ++k) pw.five.push_back(&PowerOfFive(k));
+    // Kept where they serve two products or more. They take about six limbs per limb of the
+    // power; a bound on their length bounds that memory.
+    std::vector<size_t> products(top + 1);
+    CountProducts(d.size(), pw, products);
+    for (size_t k = 0; k < top; ++k) {
+      const size_t f = pw.five[k]->size();
+      const bool keep = products[k] >= 2 && f >= kFromDecimalPreparedLimbs &&
+                        f + HighLimbs(BlockDigits(k)) <= kPreparedMaxLimbs;
+      pw.prepared.emplace_back();
+      if (keep) pw.prepared.back().emplace(*pw.five[k], HighLimbs(BlockDigits(k)));
+    }
   }
-  return Parse(d, pw);
+  return Parse(d, pw, &pw);
 }
 
 std::string ToDecimalSplit(std::span<const Limb> a) {

@@ -76,6 +76,20 @@ TEST(RadixSplit, AgainstGmpAroundThresholds) {
   }
 }
 
+// Long enough texts read the pieces of one level through the kept transforms of their power of
+// five: from about 65,000 digits the level of 5^19456 (700 limbs) has two products with long
+// enough high parts, from about 130,000 the next level too.
+TEST(RadixSplit, InputThroughKeptTransforms) {
+  std::mt19937_64 rng(9);
+  Gmp gmp;
+  for (size_t n : {size_t{65'000}, size_t{70'000}, size_t{160'000}}) {
+    for (const std::string& text : Texts(n, rng)) {
+      EXPECT_EQ(k::FromDecimalSplit(text), gmp.FromText(text))
+          << n << " digits starting " << text.substr(0, 5);
+    }
+  }
+}
+
 // Short values are printed from a binary fraction rounded up, which must still give every
 // chunk exactly where the digits below it are all nines or all zeros; padding to a width
 // appends after what out holds already.

@@ -1,6 +1,7 @@
 #include "numerion/kernels/sub.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace bigarith::kernels {
 
@@ -23,6 +24,18 @@ Limb SubN(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   }
   if (r.data() != a.data()) std::copy(a.begin() + i, a.end(), r.begin() + i);
   return borrow;
+}
+
+int64_t SubShortBytesLimbs(uint8_t* r, size_t room, const uint8_t* a, size_t na, const uint8_t* b,
+                           size_t nb) {
+  uint8_t d[64];
+  assert(na >= 1 && na <= sizeof d && nb <= na);
+  std::memcpy(d, a, na);
+  if (SubBytesLimbs(d, d, na, b, nb) != 0) return -1;
+  size_t size = na;
+  while (size > 1 && d[size - 1] == 0) --size;
+  if (size <= room) std::memcpy(r, d, size);
+  return static_cast<int64_t>(size);
 }
 
 Limb Sub1(std::span<Limb> a, Limb v) {

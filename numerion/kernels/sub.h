@@ -2,12 +2,14 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "numerion/kernels/limb.h"
 
 #if defined(NUMERION_X86_64)
 #include "numerion/kernels/x86_64/carry_rounds.h"
+#include "numerion/kernels/x86_64/carry_vectors.h"
 #endif
 
 namespace bigarith::kernels {
@@ -38,11 +40,9 @@ Limb SubN(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
 // a -= v in place; returns the borrow out (0 or 1).
 Limb Sub1(std::span<Limb> a, Limb v);
 
-// r := a - b on little-endian digit bytes at any address, a of na bytes and b of nb <= na:
-// r gets na bytes, and the borrow out of the top one comes back (0 or 1). No byte beyond those is
-// read or written. r may be a, or b when b has room for na bytes.
-[[gnu::always_inline]] inline Limb SubBytes(uint8_t* r, const uint8_t* a, size_t na,
-                                            const uint8_t* b, size_t nb) {
+// SubBytes in limbs: the portable twin of the block routines, and their fallback.
+[[gnu::always_inline]] inline Limb SubBytesLimbs(uint8_t* r, const uint8_t* a, size_t na,
+                                                 const uint8_t* b, size_t nb) {
   assert(nb <= na);
   constexpr size_t kB = kLimbBytes;
   const size_t rounds = nb / (4 * kB);
@@ -99,6 +99,59 @@ Limb Sub1(std::span<Limb> a, Limb v);
   }
   if (r != a && i < na) CopyTop(r, a, i, na);
   return c;
+}
+
+// r := a - b on little-endian digit bytes at any address, a of na bytes and b of nb <= na:
+// r gets na bytes, and the borrow out of the top one comes back (0 or 1). No byte beyond those is
+// read or written. r may be a, or b when b has room for na bytes.
+[[gnu::always_inline]] inline Limb SubBytes(uint8_t* r, const uint8_t* a, size_t na,
+                                            const uint8_t* b, size_t nb) {
+#if defined(NUMERION_X86_64)
+  if (x86_64::HaveVectorCarries()) return x86_64::SubBytesVector(r, a, na, b, nb, nullptr);
+#endif
+  return SubBytesLimbs(r, a, na, b, nb);
+}
+
+// SubBytes for a >= b, returning the bytes of the difference without its zero bytes at the top
+// (1 when it is zero, na = 0 included).
+[[gnu::always_inline]] inline size_t SubBytesTop(uint8_t* r, const uint8_t* a, size_t na,
+                                                 const uint8_t* b, size_t nb) {
+#if defined(NUMERION_X86_64)
+  if (x86_64::HaveVectorCarries()) {
+    size_t top;
+    x86_64::SubBytesVector(r, a, na, b, nb, &top);
+    return top;
+  }
+#endif
+  [[maybe_unused]] const Limb borrow = SubBytesLimbs(r, a, na, b, nb);
+  assert(borrow == 0);
+  // The top limb read as the last store wrote it (bytes na - 8 to na), so it is forwarded from
+  // that store; then whole limbs below while they are zero.
+  constexpr size_t kB = kLimbBytes;
+  size_t size = na;
+  while (size >= kB) {
+    const Limb top = LoadLimb(r + size - kB);
+    if (top != 0) return size - static_cast<size_t>(std::countl_zero(top)) / 8;
+    size -= kB;
+  }
+  while (size > 1 && r[size - 1] == 0) --size;
+  return std::max<size_t>(size, 1);
+}
+
+// SubShortBytes in limbs, through a block on the stack: the portable twin of the block routine,
+// out of line so that the callers stay light.
+int64_t SubShortBytesLimbs(uint8_t* r, size_t room, const uint8_t* a, size_t na, const uint8_t* b,
+                           size_t nb);
+
+// a - b for 1 <= na <= 64 and nb <= na, in registers where the processor allows: -1 when a < b,
+// nothing written; otherwise the size s of the normalized difference (1 for zero), whose bytes
+// are written to r when s <= room and not at all otherwise. r may be a or b.
+[[gnu::always_inline]] inline int64_t SubShortBytes(uint8_t* r, size_t room, const uint8_t* a,
+                                                    size_t na, const uint8_t* b, size_t nb) {
+#if defined(NUMERION_X86_64)
+  if (x86_64::HaveVectorCarries()) return x86_64::SubShortVector(r, room, a, na, b, nb);
+#endif
+  return SubShortBytesLimbs(r, room, a, na, b, nb);
 }
 
 }  // namespace bigarith::kernels

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/ntt_transform.h"
 #include "numerion/kernels/radix_split.h"
 #include "numerion/kernels/thread_pool.h"
 #include "numerion/kernels/tune.h"
@@ -230,6 +232,35 @@ TEST(ThreadedProducts, AroundTheThreshold) {
   }
 }
 
+// A factor prepared at one count serves products at every count, around the threaded length
+// (made threaded itself from there) and in chunks of a long other factor.
+TEST(ThreadedProducts, PreparedFactorAtEveryCount) {
+  std::mt19937_64 rng(37);
+  const size_t t = k::kNttThreadedLimbs;
+  for (size_t total : {t - 1, t, 3 * t}) {
+    const size_t nb = total / 3, max_other = total - nb;
+    const Limbs b = Random(nb, rng, true);
+    for (size_t made_at : {size_t{1}, size_t{7}}) {
+      std::optional<d::ntt::PreparedFactor> prepared;
+      {
+        const Threads th(made_at);
+        prepared.emplace(b, max_other);
+      }
+      for (size_t na : {max_other, 4 * total}) {
+        const Limbs a = Random(na, rng, made_at == 1);
+        Limbs want(na + nb);
+        mpn_mul(M(want), M(a), static_cast<mp_size_t>(na), M(b), static_cast<mp_size_t>(nb));
+        for (size_t count : kCounts) {
+          const Threads th(count);
+          Limbs r(na + nb);
+          d::ntt::MulPrepared(r, a, *prepared);
+          ASSERT_EQ(r, want) << na << " x " << nb << ", made at " << made_at << ", " << count;
+        }
+      }
+    }
+  }
+}
+
 // Transforms long enough that the three primes run one after another, each on all threads, and
 // share their work space: balanced and not, a square, and a long factor in chunks (whose work
 // space stays for the next prime while its terms go elsewhere).
@@ -239,7 +270,7 @@ TEST(ThreadedProducts, PrimesOneAfterAnother) {
     size_t na, nb;
     bool chunks;
   };
-  for (const Case c : {Case{800'000, 800'000, false}, Case{2'400'000, 600'000, true}}) {
+  for (const Case c : {Case{950'000, 950'000, false}, Case{2'400'000, 600'000, true}}) {
     if (kSanitized && c.chunks) continue;  // minutes there
     const d::NttShape shape = d::NttProductShape(c.na, c.nb, false);
     ASSERT_GT(shape.points, size_t{1} << 20) << c.na;
@@ -256,7 +287,7 @@ TEST(ThreadedProducts, PrimesOneAfterAnother) {
       ASSERT_EQ(r, want) << c.na << " x " << c.nb << ", " << count;
     }
   }
-  const Limbs a = Random(800'000, rng);
+  const Limbs a = Random(950'000, rng);
   Limbs want(2 * a.size());
   mpn_sqr(M(want), M(a), static_cast<mp_size_t>(a.size()));
   const Threads t(7);

@@ -78,6 +78,14 @@ inline constexpr size_t kToDecimalFractionChunks = 64;
 // Powers of ten from this many limbs on divide by a reciprocal kept with them; shorter ones
 // divide by their odd parts.
 inline constexpr size_t kToDecimalReciprocalLimbs = 1000;
+// Reading multiplies every piece of one level by the same power of five: from this length of
+// the power on, its transforms are made once and kept for the level's products.
+inline constexpr size_t kFromDecimalPreparedLimbs = 500;
+// Its other products, a long power by a shorter high part, go to the transform once the longer
+// factor has kFromDecimalNttLimbs and the shorter kFromDecimalNttShortLimbs (the general
+// products look at the shorter one alone).
+inline constexpr size_t kFromDecimalNttLimbs = 1400;
+inline constexpr size_t kFromDecimalNttShortLimbs = 400;
 
 // --- Modular inverse and half-gcd (modinv.cpp, hgcd.cpp). Remainders of
 // kModInverseHgcdThreshold limbs on are reduced by half-gcds, shorter ones by the Lehmer steps;
@@ -97,6 +105,10 @@ inline constexpr size_t kSqrRowsBelow = 17;
 // From this many limbs the passes of the reduction go eight at a time, those short of a multiple
 // of eight one by one first.
 inline constexpr size_t kRedcRowsThreshold = 16;
+// The strong Lucas test (prime.cpp) runs on squares alone from this many limbs, where a square
+// is cheaper than a product; below it D = 5 keeps its chain of one product and one square
+// (powmod_table prime; even at about 20 limbs).
+inline constexpr size_t kLucasSquaresThreshold = 20;
 
 // --- Threads (thread_pool.cpp): sizes from which the kernels hand work to the pool's threads
 // when it has more than one (bench/speed_table and its --curve on a 15-core machine).
