@@ -20,6 +20,7 @@
 #include "numerion/BigArith.h"
 #include "numerion/kernels/divmod.h"
 #include "numerion/kernels/divmod_internal.h"
+#include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
 #include "numerion/testing/gmp_oracle.h"
@@ -49,7 +50,9 @@ void MinOfRepetitions(benchmark::internal::Benchmark* b) {
 }
 
 void DigitSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t digits : {20, 100, 1'000, 10'000, 100'000, 1'000'000}) b->Arg(digits);
+  for (int64_t digits : {20, 100, 1'000, 3'000, 10'000, 30'000, 100'000, 300'000, 1'000'000}) {
+    b->Arg(digits);
+  }
   b->Unit(benchmark::kMicrosecond);
 }
 
@@ -150,7 +153,7 @@ BENCHMARK(BM_TuneDivide<96>)->Name("Tune/Div/recursive96")->Apply(TuneSizes);
 // The recursion against the reciprocal, whose own shortest reciprocals come from the recursion
 // up to base limbs; q_over_n quotient limbs per divisor limb.
 void NewtonSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {1000, 1500, 2000, 3000, 5000, 10000, 20000, 50000}) {
+  for (int64_t n : {400, 700, 1000, 1500, 2000, 3000, 5000, 10000, 20000, 50000}) {
     for (int64_t ratio : {1, 3}) b->Args({n, ratio});
   }
   b->Unit(benchmark::kMicrosecond);
@@ -167,7 +170,13 @@ void BM_TuneNewton(benchmark::State& state) {
   Limbs a(n + m), q(m);
   for (auto _ : state) {
     a = a0;
-    if constexpr (base == 0) {
+    if constexpr (base == 1) {
+      // GMP's quotient has a limb more.
+      Limbs qq(m + 1), r(n);
+      mpn_tdiv_qr(M(qq), M(r), 0, M(a), static_cast<mp_size_t>(a.size()), M(d),
+                  static_cast<mp_size_t>(n));
+      benchmark::DoNotOptimize(qq.data());
+    } else if constexpr (base == 0) {
       dd::DivRecursiveNorm(q, a, d);
     } else {
       dd::DivNewtonNorm(q, a, d, base);
@@ -177,6 +186,9 @@ void BM_TuneNewton(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TuneNewton<0>)->Name("Tune/Newton/recursive")->Apply(NewtonSizes);
+BENCHMARK(BM_TuneNewton<1>)->Name("Tune/Newton/gmp")->Apply(NewtonSizes);
+BENCHMARK(BM_TuneNewton<64>)->Name("Tune/Newton/base64")->Apply(NewtonSizes);
+BENCHMARK(BM_TuneNewton<128>)->Name("Tune/Newton/base128")->Apply(NewtonSizes);
 BENCHMARK(BM_TuneNewton<250>)->Name("Tune/Newton/base250")->Apply(NewtonSizes);
 BENCHMARK(BM_TuneNewton<500>)->Name("Tune/Newton/base500")->Apply(NewtonSizes);
 BENCHMARK(BM_TuneNewton<1000>)->Name("Tune/Newton/base1000")->Apply(NewtonSizes);
@@ -217,25 +229,32 @@ BENCHMARK(BM_SmallBigMul<true>)->Name("Small/BigMul/mpz")->Arg(20)->Arg(100)->Ar
 // quotient blocks of all, half and a third of them: products of the divisor by a block and of
 // a block by a block, wrap-around products long enough for a remainder, and reciprocals.
 void PartSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {5191, 51907}) {
+  for (int64_t n : {400, 700, 1000, 2000, 5191, 51907}) {
     for (int64_t k : {n, (n + 1) / 2, (n + 2) / 3}) b->Args({n, k});
   }
   b->Unit(benchmark::kMicrosecond);
   MinOfRepetitions(b);
 }
 
-template <bool square_shape>
+// The products beside GMP's on the same shapes.
+template <bool square_shape, bool gmp>
 void BM_PartMul(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0)), k = static_cast<size_t>(state.range(1));
   const Limbs x = Random(square_shape ? k : n, 6), y = Random(k, 7);
   Limbs p(x.size() + y.size());
   for (auto _ : state) {
-    k::Mul(p, x, y);
+    if constexpr (gmp) {
+      mpn_mul(M(p), M(x), static_cast<mp_size_t>(x.size()), M(y), static_cast<mp_size_t>(k));
+    } else {
+      k::Mul(p, x, y);
+    }
     benchmark::DoNotOptimize(p.data());
   }
 }
-BENCHMARK(BM_PartMul<false>)->Name("Parts/Mul/n_by_k")->Apply(PartSizes);
-BENCHMARK(BM_PartMul<true>)->Name("Parts/Mul/k_by_k")->Apply(PartSizes);
+BENCHMARK(BM_PartMul<false, false>)->Name("Parts/Mul/n_by_k")->Apply(PartSizes);
+BENCHMARK(BM_PartMul<true, false>)->Name("Parts/Mul/k_by_k")->Apply(PartSizes);
+BENCHMARK(BM_PartMul<false, true>)->Name("Parts/Mul/n_by_k/gmp")->Apply(PartSizes);
+BENCHMARK(BM_PartMul<true, true>)->Name("Parts/Mul/k_by_k/gmp")->Apply(PartSizes);
 
 void BM_PartWrap(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0)), k = static_cast<size_t>(state.range(1));
@@ -248,6 +267,19 @@ void BM_PartWrap(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PartWrap)->Name("Parts/Wrap/n_by_k")->Apply(PartSizes);
+
+// The residue a remainder takes: on the transform or by halves, whichever its length takes.
+void BM_PartFolded(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0)), k = static_cast<size_t>(state.range(1));
+  const Limbs x = Random(n, 6), y = Random(k, 7);
+  Limbs p(dd::ChooseWrapSplit(n + 1).n);
+  state.counters["len"] = static_cast<double>(p.size());
+  for (auto _ : state) {
+    dd::MulFolded(p, x, y);
+    benchmark::DoNotOptimize(p.data());
+  }
+}
+BENCHMARK(BM_PartFolded)->Name("Parts/Folded/n_by_k")->Apply(PartSizes);
 
 void BM_PartReciprocal(benchmark::State& state) {
   const size_t k = static_cast<size_t>(state.range(1));
@@ -265,10 +297,11 @@ BENCHMARK(BM_PartReciprocal)->Name("Parts/Reciprocal/k")->Apply(PartSizes);
 template <size_t blocks>
 void BM_TuneBlocks(benchmark::State& state) {
   const size_t n = static_cast<size_t>(state.range(0));
+  const size_t m = state.range(1) == 0 ? n : static_cast<size_t>(state.range(1));
   Limbs d = Random(n, 4);
   d.back() |= k::Limb{1} << 63;
-  const Limbs a0 = Random(2 * n, 5);
-  Limbs a(2 * n), q(n);
+  const Limbs a0 = Random(n + m, 5);
+  Limbs a(n + m), q(m);
   for (auto _ : state) {
     a = a0;
     dd::DivNewtonNorm(q, a, d, k::kDivReciprocalBase, blocks);
@@ -277,10 +310,22 @@ void BM_TuneBlocks(benchmark::State& state) {
   }
 }
 void BlockSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {1500, 3000, 5191, 10000, 20000, 35000, 51907, 80000}) b->Arg(n);
+  for (int64_t n : {1500, 3000, 5191, 10000, 20000, 35000, 51907, 80000}) b->Args({n, 0});
   b->Unit(benchmark::kMicrosecond);
   MinOfRepetitions(b);
 }
+// Quotients of 5,000 limbs by mid-size divisors.
+void LongBlockSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {700, 1000, 1500, 2000, 3000}) b->Args({n, 5000});
+  b->Unit(benchmark::kMicrosecond);
+  MinOfRepetitions(b);
+}
+BENCHMARK(BM_TuneBlocks<0>)->Name("Tune/LongBlocks/default")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<3>)->Name("Tune/LongBlocks/3")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<4>)->Name("Tune/LongBlocks/4")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<5>)->Name("Tune/LongBlocks/5")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<6>)->Name("Tune/LongBlocks/6")->Apply(LongBlockSizes);
+BENCHMARK(BM_TuneBlocks<8>)->Name("Tune/LongBlocks/8")->Apply(LongBlockSizes);
 BENCHMARK(BM_TuneBlocks<1>)->Name("Tune/Blocks/1")->Apply(BlockSizes);
 BENCHMARK(BM_TuneBlocks<2>)->Name("Tune/Blocks/2")->Apply(BlockSizes);
 BENCHMARK(BM_TuneBlocks<3>)->Name("Tune/Blocks/3")->Apply(BlockSizes);
@@ -299,14 +344,38 @@ void BM_TuneReciprocalWrap(benchmark::State& state) {
   }
 }
 void ReciprocalSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {1500, 2596, 5191, 10000, 25954}) b->Arg(n);
+  for (int64_t n : {400, 700, 1000, 1500, 2596, 5191, 10000, 25954}) b->Arg(n);
   b->Unit(benchmark::kMicrosecond);
   MinOfRepetitions(b);
 }
+BENCHMARK(BM_TuneReciprocalWrap<64>)->Name("Tune/ReciprocalWrap/64")->Apply(ReciprocalSizes);
+BENCHMARK(BM_TuneReciprocalWrap<128>)->Name("Tune/ReciprocalWrap/128")->Apply(ReciprocalSizes);
 BENCHMARK(BM_TuneReciprocalWrap<256>)->Name("Tune/ReciprocalWrap/256")->Apply(ReciprocalSizes);
 BENCHMARK(BM_TuneReciprocalWrap<512>)->Name("Tune/ReciprocalWrap/512")->Apply(ReciprocalSizes);
 BENCHMARK(BM_TuneReciprocalWrap<1024>)->Name("Tune/ReciprocalWrap/1024")->Apply(ReciprocalSizes);
 BENCHMARK(BM_TuneReciprocalWrap<2048>)->Name("Tune/ReciprocalWrap/2048")->Apply(ReciprocalSizes);
+
+// Reciprocals whose shortest pieces, up to base limbs, come exactly from the recursion.
+template <size_t base>
+void BM_TuneReciprocalBase(benchmark::State& state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  Limbs d = Random(n, 4);
+  d.back() |= k::Limb{1} << 63;
+  for (auto _ : state) {
+    auto x = dd::NewtonReciprocal(d, base);
+    benchmark::DoNotOptimize(x.data());
+  }
+}
+void ReciprocalBaseSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {100, 200, 400, 700, 1000, 1667, 2596}) b->Arg(n);
+  b->Unit(benchmark::kMicrosecond);
+  MinOfRepetitions(b);
+}
+BENCHMARK(BM_TuneReciprocalBase<32>)->Name("Tune/ReciprocalBase/32")->Apply(ReciprocalBaseSizes);
+BENCHMARK(BM_TuneReciprocalBase<64>)->Name("Tune/ReciprocalBase/64")->Apply(ReciprocalBaseSizes);
+BENCHMARK(BM_TuneReciprocalBase<128>)->Name("Tune/ReciprocalBase/128")->Apply(ReciprocalBaseSizes);
+BENCHMARK(BM_TuneReciprocalBase<250>)->Name("Tune/ReciprocalBase/250")->Apply(ReciprocalBaseSizes);
+BENCHMARK(BM_TuneReciprocalBase<500>)->Name("Tune/ReciprocalBase/500")->Apply(ReciprocalBaseSizes);
 
 // Long quotients (50,000 limbs) by divisors of 100 to 5000 limbs: the dispatch, the recursion,
 // the shared reciprocal and GMP on the same operands.
@@ -351,7 +420,9 @@ BENCHMARK(BM_Unbalanced<2>)->Name("Unbal/recursive")->Apply(UnbalancedSizes);
 BENCHMARK(BM_Unbalanced<3>)->Name("Unbal/newton")->Apply(UnbalancedSizes);
 // Quotients of 5,000 limbs by mid-size divisors of 10 to 2,000 limbs, in the same four ways.
 void MidSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {10, 20, 40, 63, 64, 100, 200, 300, 399, 400, 700, 1000, 2000}) b->Arg(n);
+  for (int64_t n : {10, 20, 40, 63, 64, 100, 200, 300, 399, 400, 500, 600, 700, 1000, 2000}) {
+    b->Arg(n);
+  }
   b->Unit(benchmark::kMicrosecond)->Apply(MinOfRepetitions);
 }
 BENCHMARK(BM_Unbalanced<0, 5'000>)->Name("UnbalMid/ours")->Apply(MidSizes);

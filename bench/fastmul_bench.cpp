@@ -38,7 +38,10 @@ size_t LimbsForDigits(int64_t digits) {
 }
 
 void DigitSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t digits : {20, 100, 1'000, 10'000, 100'000, 1'000'000}) b->Arg(digits);
+  for (int64_t digits :
+       {20, 100, 1'000, 3'000, 5'000, 10'000, 20'000, 40'000, 100'000, 1'000'000}) {
+    b->Arg(digits);
+  }
   b->Unit(benchmark::kMicrosecond);
 }
 
@@ -143,7 +146,7 @@ BENCHMARK(BM_DecimalOut)->Name("Decimal/Out")->Apply(DecimalArgs);
 
 // Each algorithm at the top of a balanced product of n limbs, its subproducts dispatched as
 // usual; the threshold goes where the lower algorithm stops winning.
-enum Algo { kSchool, kKaratsuba, kToom3, kNtt, kGmp, kToom4 };
+enum Algo { kSchool, kKaratsuba, kToom3, kNtt, kGmp, kToom4, kToom8 };
 
 template <bool square>
 void BM_Tune(benchmark::State& state) {
@@ -165,6 +168,9 @@ void BM_Tune(benchmark::State& state) {
         break;
       case kToom4:
         square ? d::SqrToom4(r, a, ws) : d::MulToom4(r, a, b, ws);
+        break;
+      case kToom8:
+        square ? d::SqrToom8(r, a, ws) : d::MulToom8(r, a, b, ws);
         break;
       case kNtt:
         square ? d::SqrNtt(r, a) : d::MulNtt(r, a, b);
@@ -189,9 +195,10 @@ void TuneSizes(benchmark::internal::Benchmark* b) {
        {12, 16, 20, 24, 28, 32, 40, 48, 64, 80, 96, 128, 160, 200, 256, 320, 400, 512, 768}},
       {kToom3, {64, 80, 96, 128, 160, 200, 256, 320, 400, 512, 768, 1024, 1500, 2048, 3000, 4096}},
       {kToom4, {128, 160, 200, 256, 320, 400, 512, 768, 1024, 1500, 2048}},
-      {kNtt, {256, 400, 512, 768, 1024, 1500, 2048, 3000, 4096}},
-      {kGmp,
-       {8, 16, 24, 32, 48, 64, 96, 128, 160, 200, 256, 320, 400, 512, 768, 1024, 1500, 2048, 4096}},
+      {kToom8, {256, 320, 400, 512, 640, 768, 1024, 1500, 2048, 2560, 3000}},
+      {kNtt, {256, 400, 512, 768, 1024, 1500, 2048, 2560, 3000, 4096}},
+      {kGmp, {8,   16,  24,  32,  48,  64,   96,   128,  160,  200,  256,
+              320, 400, 512, 640, 768, 1024, 1500, 2048, 2560, 3000, 4096}},
   };
   for (const auto& [algo, sizes] : ranges) {
     for (int64_t n : sizes) b->Args({algo, n});

@@ -218,11 +218,13 @@ int main(int argc, char** argv) {
   const size_t mul_toom42 = Crossover(
       Steps(40, 300, 10), [](size_t n) { return Toom42Time(n, false); },
       [](size_t n) { return Toom42Time(n, true); });
-  const size_t mul_ntt = Crossover(Steps(256, 3072, 128), Mul(md::MulToom4), Mul(md::MulNtt));
+  const size_t mul_toom8 = Crossover(Steps(300, 1500, 50), Mul(md::MulToom4), Mul(md::MulToom8));
+  const size_t mul_ntt = Crossover(Steps(1024, 4096, 128), Mul(md::MulToom8), Mul(md::MulNtt));
   const size_t sqr_karatsuba = Crossover(Steps(8, 200, 4), Sqr(SqrBasecase), Sqr(md::SqrKaratsuba));
   const size_t sqr_toom3 = Crossover(Steps(100, 700, 25), Sqr(md::SqrKaratsuba), Sqr(md::SqrToom3));
   const size_t sqr_toom4 = Crossover(Steps(150, 1000, 25), Sqr(md::SqrToom3), Sqr(md::SqrToom4));
-  const size_t sqr_ntt = Crossover(Steps(256, 3072, 128), Sqr(md::SqrToom4), Sqr(md::SqrNtt));
+  const size_t sqr_toom8 = Crossover(Steps(300, 1500, 50), Sqr(md::SqrToom4), Sqr(md::SqrToom8));
+  const size_t sqr_ntt = Crossover(Steps(1024, 4096, 128), Sqr(md::SqrToom8), Sqr(md::SqrNtt));
   // One level of the recursion, its halves on the schoolbook, against the schoolbook.
   const size_t div_recursive = Crossover(
       Steps(16, 200, 8), [](size_t n) { return DivisionTime(n, n + 1); },
@@ -239,6 +241,7 @@ int main(int argc, char** argv) {
       {"kMulToom3Threshold", mul_toom3, true},
       {"kMulToom4Threshold", mul_toom4, true},
       {"kMulToom42Threshold", mul_toom42, true},
+      {"kMulToom8Threshold", mul_toom8, true},
       {"kMulNttThreshold", mul_ntt, true},
       {"kMulNttUnbalancedThreshold", k::kMulNttUnbalancedThreshold, false},
       {"kMulNttRatio", k::kMulNttRatio, false},
@@ -249,6 +252,7 @@ int main(int argc, char** argv) {
       {"kSqrKaratsubaThreshold", sqr_karatsuba, true},
       {"kSqrToom3Threshold", sqr_toom3, true},
       {"kSqrToom4Threshold", sqr_toom4, true},
+      {"kSqrToom8Threshold", sqr_toom8, true},
       {"kSqrNttThreshold", sqr_ntt, true},
       {"kDivShortMaxLimbs", k::kDivShortMaxLimbs, false},
       {"kDivRecursiveThreshold", div_recursive, true},
@@ -258,6 +262,8 @@ int main(int argc, char** argv) {
       {"kDivReciprocalBase", k::kDivReciprocalBase, false},
       {"kDivReciprocalWrapThreshold", k::kDivReciprocalWrapThreshold, false},
       {"kDivBlockWrapThreshold", k::kDivBlockWrapThreshold, false},
+      {"kDivWrapNttLimbs", k::kDivWrapNttLimbs, false},
+      {"kDivWrapHalvesMinLimbs", k::kDivWrapHalvesMinLimbs, false},
       {"kFromDecimalSplitDigits", from_decimal, true},
       {"kToDecimalSplitLimbs", to_decimal, true},
       {"kToDecimalReciprocalLimbs", k::kToDecimalReciprocalLimbs, false},

@@ -186,16 +186,18 @@ void SubProductWrapped(std::span<Limb> w, std::span<const Limb> d, std::span<con
 // One block: w (n + kq limbs, its top n limbs below d) := w mod d and q (kq limbs) := w div d,
 // from the top kq limbs of w times x, the reciprocal of the top k >= kq limbs of d. With k = n
 // that estimate is never too large and at most four too small; with fewer limbs of d it may
-// also be two too large, so it is lowered by two and then at most six too small. The remainder
-// says how many.
+// also be two too large, so it is lowered by two and then at most six too small. A block
+// shorter than x takes only x's top kq limbs, which makes the estimate at most one smaller.
+// The remainder says how many.
 void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
               std::span<const Limb> x, std::span<Limb> tp) {
   const size_t n = d.size(), k = x.size(), kq = q.size();
   assert(w.size() == n + kq && kq <= k && k <= n && tp.size() >= n + kq);
   const std::span<const Limb> top = w.subspan(n, kq);
-  const std::span<Limb> p = tp.first(k + kq);
-  Mul(p, x, top);
-  Limb carry = AddNLong(q, top, p.subspan(k, kq));
+  const std::span<const Limb> xc = x.last(kq);
+  const std::span<Limb> p = tp.first(2 * kq);
+  Mul(p, xc, top);
+  Limb carry = AddNLong(q, top, p.subspan(kq, kq));
   if (k < n && Sub1(q, 2) != 0) {
     if (carry != 0) {
       carry = 0;
@@ -204,10 +206,10 @@ void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
     }
   }
   assert(carry == 0);
-  // The wrap-around product costs one transform of about n limbs whatever kq, below the full
-  // product of d by a block of half its length or more from kDivBlockWrapThreshold limbs; a
-  // short block by d costs less in full while it is below the transform's reach.
-  if (n >= kDivBlockWrapThreshold && kq >= std::min(n / 2, kMulNttThreshold / 2)) {
+  // The wrap-around product costs about the same whatever kq, below the full product of d by a
+  // block of a third of its length or more from kDivBlockWrapThreshold limbs; a short block by d
+  // costs less in full while it is below the transform's reach.
+  if (n >= kDivBlockWrapThreshold && kq >= std::min(n / 3, kMulNttThreshold / 2)) {
     SubProductWrapped(w, d, q);
   } else {
     const std::span<Limb> pd = tp.first(n + kq);
@@ -217,7 +219,7 @@ void DivBlock(std::span<Limb> q, std::span<Limb> w, std::span<const Limb> d,
   }
   // A reciprocal that is not d's would otherwise keep this loop going for as long as the
   // quotient is wrong, which may be for ever: say so instead.
-  const int most_fixes = k < n ? 6 : 4;
+  const int most_fixes = (k < n ? 6 : 4) + (kq < k ? 1 : 0);
   for (int fixes = 0; Compare(w, d) >= 0; ++fixes) {
     if (fixes == most_fixes)
       throw std::logic_error("division: the reciprocal is not the divisor's");

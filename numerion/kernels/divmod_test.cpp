@@ -384,6 +384,38 @@ TEST(DivMod, RemaindersFromSplitResidues) {
   }
 }
 
+// A reciprocal of the divisor's top limbs only, as the decimal conversions keep them, under
+// quotients shorter and longer than it: blocks shorter than the reciprocal use only its top
+// limbs, and the estimates of either kind at their worst still correct to the exact quotient.
+TEST(DivMod, PartReciprocalsUnderShortBlocks) {
+  Source src;
+  for (size_t n : {size_t{40}, size_t{333}}) {
+    for (const auto& [dk, ak] : {std::pair(Divisor::kTopHigh, Dividend::kJustBelow),
+                                 std::pair(Divisor::kAllOnes, Dividend::kTopRemainder),
+                                 std::pair(Divisor::kRandom, Dividend::kExact),
+                                 std::pair(Divisor::kRandom, Dividend::kAllOnes)}) {
+      Limbs d = src.MakeDivisor(n, dk);
+      d.back() |= kHigh;
+      for (size_t kx : {n, 3 * n / 4, n / 2 + 1}) {
+        const Limbs x = dd::NewtonReciprocal(std::span<const k::Limb>(d).last(kx));
+        for (size_t m : {size_t{1}, kx / 3, kx - 1, kx + 1, 2 * kx + 3}) {
+          const Limbs a0 = src.MakeDividend(d, m, ak);
+          Limbs eq(m + 1), er(n);
+          mpn_tdiv_qr(M(eq), M(er), 0, M(a0), static_cast<mp_size_t>(n + m), M(d),
+                      static_cast<mp_size_t>(n));
+          Limbs a = a0, q(m, 0x5a5a);
+          const k::Limb qh = dd::DivNewtonNormWith(q, a, d, x);
+          const std::string what = Shape(n, m, static_cast<int>(dk), static_cast<int>(ak)) +
+                                   ", reciprocal of " + std::to_string(kx);
+          EXPECT_EQ(q, Limbs(eq.begin(), eq.end() - 1)) << what;
+          EXPECT_EQ(qh, eq.back()) << what;
+          EXPECT_EQ(Limbs(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n)), er) << what;
+        }
+      }
+    }
+  }
+}
+
 // A reciprocal that belongs to another divisor leaves the quotient far too small; the
 // division must report it rather than correct one step at a time for ever.
 TEST(DivMod, ForeignReciprocalIsReported) {

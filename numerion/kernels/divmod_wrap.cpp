@@ -113,6 +113,9 @@ Limb RShiftLong(std::span<Limb> r, std::span<const Limb> a, int s) {
 }
 
 WrapSplit ChooseWrapSplit(size_t m) {
+  // Below the transform's reach the halves take any length; a multiple of 16 halves four times.
+  const size_t even = (m + 15) / 16 * 16;
+  if (even < kDivWrapNttLimbs) return {even, 0};
   const size_t whole = mul_detail::NttWrapLength(m);
   int j = 6;
   while ((m * kLimbBits + (size_t{1} << j) - 1) >> j > PointBits(j)) ++j;
@@ -157,6 +160,111 @@ void NegateFolded(std::span<Limb> acc) {
   });
 }
 
+namespace {
+
+// x mod (B^h + 1) for x below B^2h, in h + 1 limbs: 0 .. B^h, where B^h stands for -1.
+void FoldPlus(std::span<Limb> out, std::span<const Limb> x) {
+  const size_t h = out.size() - 1;
+  std::fill(out.begin(), out.end(), Limb{0});
+  const std::span<const Limb> lo = x.first(std::min(h, x.size()));
+  std::copy(lo.begin(), lo.end(), out.begin());
+  if (x.size() <= h) return;
+  // lo - hi; a borrow took B^h where B^h + 1 was due.
+  if (SubN(out.first(h), out.first(h), x.subspan(h)) != 0) out[h] = Add1(out.first(h), 1);
+}
+
+// r := -v mod (B^h + 1) for v in 0 .. B^h, both h + 1 limbs.
+void NegatePlus(std::span<Limb> r, std::span<const Limb> v) {
+  std::fill(r.begin(), r.end(), Limb{0});
+  if (NormLength(v) == 0) return;
+  r[0] = 1;
+  r[r.size() - 1] += 1;
+  SubN(r, r, v);
+}
+
+// acc := acc - x mod (B^N - 1), x no longer than acc.
+void SubFolded(std::span<Limb> acc, std::span<const Limb> x) {
+  // A borrow took B^N, which is one more than the modulus.
+  Limb borrow = SubN(acc, acc, x);
+  while (borrow != 0) borrow = Sub1(acc, 1);
+}
+
+void MulByHalves(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
+
+// r := a b mod (B^h + 1) for a and b in 0 .. B^h, all h + 1 limbs.
+void MulPlus(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const size_t h = r.size() - 1;
+  if (a[h] != 0 || b[h] != 0) {
+    // A factor -1 negates the other.
+    if (a[h] != 0 && b[h] != 0) {
+      std::fill(r.begin(), r.end(), Limb{0});
+      r[0] = 1;
+    } else {
+      NegatePlus(r, a[h] != 0 ? b : a);
+    }
+    return;
+  }
+  const std::span<const Limb> x = a.first(NormLength(a)), y = b.first(NormLength(b));
+  if (x.empty() || y.empty()) {
+    std::fill(r.begin(), r.end(), Limb{0});
+    return;
+  }
+  const WorkLimbs p_work(x.size() + y.size());
+  const std::span<Limb> p = p_work.Span();
+  Mul(p, x, y);
+  FoldPlus(r, p);
+}
+
+// The wrap-around product below the transform's reach, from B^N - 1 = (B^h - 1)(B^h + 1) with
+// h = N / 2: the residue modulo B^h - 1 the same way again, the other from a product of h limbs,
+// so about 1.5 products of h limbs in all where the whole product of the operands takes four.
+// a and b no longer than N.
+void MulByHalves(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
+  const size_t n = r.size();
+  a = a.first(NormLength(a));
+  b = b.first(NormLength(b));
+  if (a.empty() || b.empty()) {
+    std::fill(r.begin(), r.end(), Limb{0});
+    return;
+  }
+  if (n % 2 != 0 || n < kDivWrapHalvesMinLimbs) {
+    const WorkLimbs p_work(a.size() + b.size());
+    const std::span<Limb> p = p_work.Span();
+    Mul(p, a, b);
+    std::fill(r.begin(), r.end(), Limb{0});
+    AddFolded(r, p);
+    return;
+  }
+  const size_t h = n / 2;
+  const WorkLimbs work(6 * h + 4);
+  const std::span<Limb> all = work.Span();
+  const std::span<Limb> am = all.first(h), bm = all.subspan(h, h), minus = all.subspan(2 * h, h);
+  const std::span<Limb> ap = all.subspan(3 * h, h + 1), bp = all.subspan(4 * h + 1, h + 1),
+                        plus = all.subspan(5 * h + 2, h + 1);
+  std::fill(am.begin(), am.end(), Limb{0});
+  std::fill(bm.begin(), bm.end(), Limb{0});
+  AddFolded(am, a);
+  AddFolded(bm, b);
+  MulByHalves(minus, am, bm);
+  FoldPlus(ap, a);
+  FoldPlus(bp, b);
+  MulPlus(plus, ap, bp);
+  // r = plus + (B^h + 1) t with t = (minus - plus) / 2 modulo B^h - 1, where B^h + 1 is 2 and
+  // halving is a rotation by one bit.
+  SubFolded(minus, plus.first(h));
+  SubFolded(minus, plus.subspan(h, 1));
+  const Limb odd = minus[0] & 1;
+  RShift(minus, minus, 1);
+  minus[h - 1] |= odd << (kLimbBits - 1);
+  if (AllOnes(minus)) std::fill(minus.begin(), minus.end(), Limb{0});
+  std::copy(minus.begin(), minus.end(), r.begin());
+  std::copy(minus.begin(), minus.end(), r.begin() + static_cast<std::ptrdiff_t>(h));
+  [[maybe_unused]] const Limb carry = AddN(r, r, plus);
+  assert(carry == 0);
+}
+
+}  // namespace
+
 void MulFolded(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b) {
   const size_t n = r.size();
   std::vector<Limb> fa, fb;
@@ -170,7 +278,11 @@ void MulFolded(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
     AddFolded(fb, b);
     b = fb;
   }
-  mul_detail::MulNttWrap(r, a, b);
+  if (n < kDivWrapNttLimbs) {
+    MulByHalves(r, a, b);
+  } else {
+    mul_detail::MulNttWrap(r, a, b);
+  }
 }
 
 void FromResidues(std::span<Limb> v, std::span<const Limb> residue, std::span<const Limb> low) {

@@ -13,8 +13,8 @@
 
 namespace bigarith::kernels::div_detail {
 
-// How to find a value below B^m: from its residue modulo B^n - 1 (n usable by MulNttWrap) and,
-// when low != 0, its residue modulo B^low, with n + low = m + 1 and low < n.
+// How to find a value below B^m: from its residue modulo B^n - 1 (n a length MulFolded takes)
+// and, when low != 0, its residue modulo B^low, with n + low = m + 1 and low < n.
 struct WrapSplit {
   size_t n;
   size_t low;
@@ -26,7 +26,8 @@ WrapSplit ChooseWrapSplit(size_t m);
 void AddFolded(std::span<Limb> acc, std::span<const Limb> x, size_t shift = 0);
 // acc := -acc.
 void NegateFolded(std::span<Limb> acc);
-// r := a b (mod B^N - 1) for N = r.size() usable by MulNttWrap, a and b of any length.
+// r := a b (mod B^N - 1) for N = r.size(), a and b of any length: any N below kDivWrapNttLimbs
+// (by halves, best for multiples of a power of two), from it on one MulNttWrap takes.
 void MulFolded(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);
 
 // v := the value below B^(N + L - 1) whose residues modulo B^N - 1 and B^L are residue (N limbs)

@@ -11,6 +11,7 @@
 #include "numerion/kernels/divmod_wrap.h"
 #include "numerion/kernels/mul.h"
 #include "numerion/kernels/mul_internal.h"
+#include "numerion/kernels/tune.h"
 #include "numerion/testing/gmp_oracle.h"
 
 namespace k = bigarith::kernels;
@@ -131,11 +132,57 @@ TEST(Residues, FoldedSumsAndProducts) {
   }
 }
 
+// Below the transform the product comes from residues modulo B^h - 1 and B^h + 1, halving
+// again while the length is even: factors that are -1 or 0 modulo B^h + 1 at the first or the
+// second halving, all ones, and factors longer than N, at lengths that halve zero to four times.
+TEST(Residues, ProductsByHalves) {
+  std::mt19937_64 rng(17);
+  const auto random = [&](size_t len) {
+    Limbs v(len);
+    for (auto& x : v) x = rng();
+    return v;
+  };
+  const auto power = [](size_t len, size_t at) {
+    Limbs v(len, 0);
+    v[at] = 1;
+    return v;
+  };
+  for (size_t n : {size_t{63}, size_t{64}, size_t{100}, size_t{128}, size_t{304}, size_t{1000},
+                   k::kDivWrapNttLimbs - 16}) {
+    const size_t h = n / 2;
+    Limbs plus_zero = power(n, h);  // B^h + 1
+    plus_zero[0] = 1;
+    const std::vector<std::pair<Limbs, Limbs>> cases = {
+        {random(n), random(n)},
+        {random(3 * n + 1), random(n / 3 + 1)},
+        {power(n, h), random(n)},
+        {power(n, h), power(n, h)},
+        {power(n, h / 2), random(n)},
+        {power(n, h / 2), power(n, h / 2)},
+        {plus_zero, random(n)},
+        {Limbs(n, kOnes), random(n)},
+        {Limbs(n, kOnes), Limbs(n, kOnes)},
+        {Limbs{1}, random(n)},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const auto& [a, b] = cases[i];
+      Limbs r(n, 0x5a5a);
+      dd::MulFolded(r, a, b);
+      Mpz prod;
+      mpz_mul(prod.z, Mpz(a).z, Mpz(b).z);
+      EXPECT_EQ(ResidueOf(r, n), ResidueOf(prod.Get(a.size() + b.size()), n))
+          << "N " << n << ", case " << i;
+    }
+  }
+}
+
 // Whatever lengths the transform offers, a split covers the value and uses a length it takes.
 TEST(Residues, SplitsCoverTheValue) {
   for (size_t m = 2; m < 200'000; m += m < 5000 ? 1 : 97) {
     const dd::WrapSplit s = dd::ChooseWrapSplit(m);
-    ASSERT_EQ(k::mul_detail::NttWrapLength(s.n), s.n) << m;
+    if (s.n >= k::kDivWrapNttLimbs) {
+      ASSERT_EQ(k::mul_detail::NttWrapLength(s.n), s.n) << m;
+    }
     if (s.low == 0) {
       ASSERT_GE(s.n, m) << m;
     } else {

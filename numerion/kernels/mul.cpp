@@ -118,6 +118,8 @@ void MulBySize(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
     MulToom42(r, a, b, ws);
   } else if (2 * nb <= na + 1) {
     MulChunked(r, a, b, ws);
+  } else if (nb >= kMulToom8Threshold && nb > 7 * ((na + 7) / 8)) {
+    MulToom8(r, a, b, ws);
   } else if (nb >= kMulToom4Threshold && nb > 3 * ((na + 3) / 4)) {
     MulToom4(r, a, b, ws);
   } else if (nb >= kMulToom3Threshold && nb > 2 * ((na + 2) / 3)) {
@@ -135,6 +137,8 @@ void SqrBySize(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
     if (!MulBalanced(r.data(), a.data(), a.data(), n, true)) SqrSchoolbook(r, a);
   } else if (n >= kSqrNttThreshold && 2 * n <= kNttMaxProductLimbs) {
     SqrNtt(r, a);
+  } else if (n >= kSqrToom8Threshold && n > 7 * ((n + 7) / 8)) {
+    SqrToom8(r, a, ws);
   } else if (n >= kSqrToom4Threshold && n > 3 * ((n + 3) / 4)) {
     SqrToom4(r, a, ws);
   } else if (n >= kSqrToom3Threshold) {

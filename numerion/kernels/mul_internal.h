@@ -105,6 +105,45 @@ void MulToom42(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb>
 void MulToom4(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
 void SqrToom4(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
 
+// Toom-8 with the points 0, +-1, +-2, +-1/2, +-4, +-1/4, +-8, 1/8 and infinity (mul_toom8.cpp).
+// Needs a.size() >= b.size() > 7 * ceil(a.size() / 8), a.size() >= 8.
+void MulToom8(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws);
+void SqrToom8(std::span<Limb> r, std::span<const Limb> a, Scratch& ws);
+
+// The inverse of an odd d modulo 2^64, by Newton's iteration (each step doubles the bits).
+constexpr Limb InverseOdd(Limb d) {
+  Limb x = d;  // right to 3 bits for odd d
+  for (int i = 0; i < 5; ++i) x *= 2 - d * x;
+  return x;
+}
+
+// x := x / d for a two's complement x that the odd d divides: the borrow chain of exact
+// division, multiplying by the inverse of d modulo 2^64. For a negative x the chain runs on
+// past the top, so its last borrow is dropped.
+inline void DivExactOdd(std::span<Limb> x, Limb d, Limb inverse) {
+  assert(d * inverse == 1);
+  Limb c = 0;
+  if (d == 3) {
+    // The high limb of 3 q from two comparisons: one multiplication fewer on the chain.
+    constexpr Limb kThird = ~Limb{0} / 3;
+    for (Limb& w : x) {
+      const Limb t = w - c;
+      const Limb borrow = w < c;
+      const Limb q = t * inverse;
+      w = q;
+      c = borrow + (q > kThird) + (q > 2 * kThird);
+    }
+    return;
+  }
+  for (Limb& w : x) {
+    const Limb t = w - c;
+    const Limb borrow = w < c;
+    const Limb q = t * inverse;
+    w = q;
+    c = borrow + static_cast<Limb>((static_cast<DLimb>(q) * d) >> kLimbBits);
+  }
+}
+
 // Number-theoretic transform modulo three primes, joined by the Chinese remainder theorem
 // (mul_ntt.cpp). Any a.size() >= b.size() >= 1 up to kNttMaxProductLimbs in all; allocates.
 void MulNtt(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b);

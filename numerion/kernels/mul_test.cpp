@@ -96,9 +96,9 @@ std::vector<size_t> Around(std::initializer_list<size_t> thresholds) {
 
 TEST(Mul, BalancedAndUnbalancedAroundThresholds) {
   Source src;
-  for (size_t n :
-       Around({k::kMulKaratsubaThreshold, k::kMulToom42Threshold, k::kMulToom3Threshold,
-               k::kMulToom4Threshold, k::kMulNttUnbalancedThreshold, k::kMulNttThreshold})) {
+  for (size_t n : Around({k::kMulKaratsubaThreshold, k::kMulToom42Threshold, k::kMulToom3Threshold,
+                          k::kMulToom4Threshold, k::kMulToom8Threshold,
+                          k::kMulNttUnbalancedThreshold, k::kMulNttThreshold})) {
     // Shapes: balanced, 1:2, 1:10, one limb, just over the Karatsuba and Toom-3 balance limits
     // (where the dispatch switches between splitting and cutting into pieces), and on both
     // sides of the ratio that sends unbalanced products to the transform.
@@ -175,7 +175,7 @@ TEST(Mul, MixedPatternsAndAliasedSquare) {
 TEST(Sqr, AroundThresholds) {
   Source src;
   for (size_t n : Around({k::kSqrKaratsubaThreshold, k::kSqrToom3Threshold, k::kSqrToom4Threshold,
-                          k::kSqrNttThreshold})) {
+                          k::kSqrToom8Threshold, k::kSqrNttThreshold})) {
     for (Pattern p : kPatterns) {
       const Limbs a = src.Make(n, p);
       Limbs r(2 * n);
@@ -208,6 +208,10 @@ TEST(MulAlgorithms, EveryShapeAtSmallSizes) {
           d::MulToom4(r, a, b, ws);
           EXPECT_TRUE(Same(r, want)) << "Toom-4 " << na << " x " << nb;
         }
+        if (na >= 8 && nb > 7 * ((na + 7) / 8)) {
+          d::MulToom8(r, a, b, ws);
+          EXPECT_TRUE(Same(r, want)) << "Toom-8 " << na << " x " << nb;
+        }
         if (const size_t q = (na + 3) / 4; na > 3 * q && nb > q && nb <= 2 * q) {
           d::MulToom42(r, a, b, ws);
           EXPECT_TRUE(Same(r, want)) << "Toom-4:2 " << na << " x " << nb;
@@ -238,6 +242,10 @@ TEST(MulAlgorithms, SquaresAtSmallSizes) {
       if (n >= 4 && n > 3 * ((n + 3) / 4)) {
         d::SqrToom4(r, a, ws);
         EXPECT_TRUE(Same(r, want)) << "Toom-4 " << n;
+      }
+      if (n >= 8 && n > 7 * ((n + 7) / 8)) {
+        d::SqrToom8(r, a, ws);
+        EXPECT_TRUE(Same(r, want)) << "Toom-8 " << n;
       }
       d::SqrNtt(r, a);
       EXPECT_TRUE(Same(r, want)) << "NTT " << n;
@@ -285,6 +293,68 @@ TEST(MulAlgorithms, Toom4AndToom42WorstCases) {
       Limbs r(2 * na);
       d::SqrToom4(r, a, ws);
       EXPECT_TRUE(Same(r, GmpSqr(a))) << "square " << na << " pattern " << int(p);
+    }
+  }
+}
+
+// Toom-8 at the top of products near its threshold and beyond, against GMP: lengths on each side
+// of a multiple of eight, the shortest second factor it takes, and operands whose odd or even
+// pieces alone are all ones, so the values at the negative points take every combination of
+// signs and the recovery's partial sums wrap both ways.
+TEST(MulAlgorithms, Toom8WorstCases) {
+  Source src;
+  const size_t base = kSanitized ? 96 : k::kMulToom8Threshold;
+  // Pieces of k limbs, those of the given parity all ones and the others zero.
+  const auto alternate = [](size_t n, size_t parity) {
+    const size_t k8 = (n + 7) / 8;
+    Limbs v(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+      if (i / k8 % 2 == parity || i == n - 1) v[i] = ~k::Limb{0};
+    }
+    return v;
+  };
+  for (size_t na : {base, base + 1, base + 7, 2 * base + 3}) {
+    const size_t k8 = (na + 7) / 8;
+    for (size_t nb : {na, na - 1, 7 * k8 + 1}) {
+      for (Pattern p : kPatterns) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        d::Scratch ws(d::ScratchLimbsFor(na));
+        Limbs r(na + nb);
+        d::MulToom8(r, a, b, ws);
+        EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " pattern " << int(p);
+      }
+      for (size_t pa : {0, 1}) {
+        for (size_t pb : {0, 1}) {
+          const Limbs a = alternate(na, pa), b = alternate(nb, pb);
+          d::Scratch ws(d::ScratchLimbsFor(na));
+          Limbs r(na + nb);
+          d::MulToom8(r, a, b, ws);
+          EXPECT_TRUE(Same(r, GmpMul(a, b))) << na << " x " << nb << " parities " << pa << pb;
+        }
+      }
+    }
+    // The dispatch on each side of the shortest second factor Toom-8 takes.
+    for (size_t nb : {7 * k8, 7 * k8 + 1}) {
+      for (Pattern p : kPatterns) {
+        const Limbs a = src.Make(na, p), b = src.Make(nb, p);
+        Limbs r(na + nb);
+        k::Mul(r, a, b);
+        EXPECT_TRUE(Same(r, GmpMul(a, b))) << "Mul " << na << " x " << nb << " pattern " << int(p);
+      }
+    }
+    for (Pattern p : kPatterns) {
+      const Limbs a = src.Make(na, p);
+      d::Scratch ws(d::ScratchLimbsFor(na));
+      Limbs r(2 * na);
+      d::SqrToom8(r, a, ws);
+      EXPECT_TRUE(Same(r, GmpSqr(a))) << "square " << na << " pattern " << int(p);
+    }
+    for (size_t parity : {0, 1}) {
+      const Limbs a = alternate(na, parity);
+      d::Scratch ws(d::ScratchLimbsFor(na));
+      Limbs r(2 * na);
+      d::SqrToom8(r, a, ws);
+      EXPECT_TRUE(Same(r, GmpSqr(a))) << "square " << na << " parity " << parity;
     }
   }
 }

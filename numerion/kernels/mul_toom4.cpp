@@ -6,6 +6,7 @@
 // way, and arithmetic modulo B^L stays exact because every intermediate is far below B^L / 2 in
 // magnitude and every coefficient it ends at is a natural number below B^(2k + 1).
 #include <algorithm>
+#include <array>
 
 #include "numerion/kernels/add.h"
 #include "numerion/kernels/mul1.h"
@@ -85,35 +86,24 @@ void ShiftDownSigned(std::span<Limb> x, int s) {
   if (negative) x.back() |= ~Limb{0} << (kLimbBits - s);
 }
 
-// x := x / d for a two's complement x that the odd d divides: the borrow chain of exact
-// division, multiplying by the inverse of d modulo 2^64. For a negative x the chain runs on
-// past the top, so its last borrow is dropped.
-void DivExactOdd(std::span<Limb> x, Limb d, Limb inverse) {
-  assert(d * inverse == 1);
-  Limb c = 0;
-  if (d == 3) {
-    // The high limb of 3 q from two comparisons: one multiplication fewer on the chain.
-    constexpr Limb kThird = ~Limb{0} / 3;
-    for (Limb& w : x) {
-      const Limb t = w - c;
-      const Limb borrow = w < c;
-      const Limb q = t * inverse;
-      w = q;
-      c = borrow + (q > kThird) + (q > 2 * kThird);
+// x[i] := x[i] / d[i] for two's complement values that the odd d[i] divide, as DivExactOdd does,
+// all in one pass: the chains are independent, so each hides the others' latency.
+template <size_t n>
+void DivExactOddSideBySide(const std::array<std::span<Limb>, n>& x, const std::array<Limb, n>& d) {
+  std::array<Limb, n> inverse, borrow{};
+  for (size_t j = 0; j < n; ++j) inverse[j] = InverseOdd(d[j]);
+  const size_t len = x[0].size();
+  for (size_t i = 0; i < len; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      const Limb w = x[j][i];
+      const Limb t = w - borrow[j];
+      const Limb under = w < borrow[j];
+      const Limb q = t * inverse[j];
+      x[j][i] = q;
+      borrow[j] = under + static_cast<Limb>((static_cast<DLimb>(q) * d[j]) >> kLimbBits);
     }
-    return;
-  }
-  for (Limb& w : x) {
-    const Limb t = w - c;
-    const Limb borrow = w < c;
-    const Limb q = t * inverse;
-    w = q;
-    c = borrow + static_cast<Limb>((static_cast<DLimb>(q) * d) >> kLimbBits);
   }
 }
-
-constexpr Limb kInverse3 = 0xAAAAAAAAAAAAAAABULL;   // 3 * kInverse3 == 1 mod 2^64
-constexpr Limb kInverse15 = 0xEEEEEEEEEEEEEEEFULL;  // 15 * kInverse15 == 1 mod 2^64
 
 // r holds c0 in its low 2k limbs and c6 from 6k on. v1, vm1, v2, vm2 and vh (8 x(1/2) times
 // 8 y(1/2), which is 64 p(1/2)) are L = 2k + 2 limbs each, the values at -1 and -2 given as
@@ -121,7 +111,7 @@ constexpr Limb kInverse15 = 0xEEEEEEEEEEEEEEEFULL;  // 15 * kInverse15 == 1 mod 
 //   c2 + c4 = (v1 + vm1) / 2 - c0 - c6         c1 + c3 + c5 = (v1 - vm1) / 2 = O1
 //   c2 + 4 c4 = ((v2 + vm2) / 2 - c0 - 64 c6) / 4      c1 + 4 c3 + 16 c5 = (v2 - vm2) / 4 = O2
 //   16 c1 + 4 c3 + c5 = (vh - 64 c0 - 16 c2 - 4 c4 - c6) / 2 = H
-// then c1 - c5 = (H - O2) / 15, c5 = ((O2 - O1) / 3 - O1 + c1 - c5) / 3.
+// then c4 = ((c2 + 4 c4) - (c2 + c4)) / 3, c1 - c5 = (H - O2) / 15, c5 = (H + 4 O2 - 20 O1) / 45.
 void Interpolate(std::span<Limb> r, size_t k, std::span<Limb> v1, std::span<Limb> vm1,
                  bool vm1_negative, std::span<Limb> v2, std::span<Limb> vm2, bool vm2_negative,
                  std::span<Limb> vh, Scratch& ws) {
@@ -148,36 +138,31 @@ void Interpolate(std::span<Limb> r, size_t k, std::span<Limb> v1, std::span<Limb
   split(v2, vm2, vm2_negative, 2);
   const std::span<Limb> e1 = v1, o1 = vm1, e2 = v2, o2 = vm2;
 
-  // c2 + c4 and c2 + 4 c4, then c4 and c2.
+  // c2 + c4 and c2 + 4 c4.
   SubN(e1, e1, c0);
   SubN(e1, e1, c6);
   SubN(e2, e2, c0);
   SubScaled(e2, c6, 64);
   ShiftDownSigned(e2, 2);
-  const std::span<Limb> c4 = e2, c2 = e1;
-  SubN(c4, e2, e1);
-  DivExactOdd(c4, 3, kInverse3);
-  SubN(c2, e1, c4);
 
-  // H from the value at 1/2, modulo B^L like every step here.
+  // H from the value at 1/2, modulo B^L like every step here; its 16 c2 + 4 c4 is
+  // 20 (c2 + c4) - 4 (c2 + 4 c4), so it needs neither c2 nor c4 alone.
   SubScaled(vh, c0, 64);
-  SubMul1(vh, c2, 16);
-  SubMul1(vh, c4, 4);
+  SubMul1(vh, e1, 20);
+  AddMul1(vh, e2, 4);
   SubN(vh, vh, c6);
   ShiftDownSigned(vh, 1);
-  const std::span<Limb> h = vh;
 
-  // c1 - c5 = (H - O2) / 15, kept in h; (O2 - O1) / 3 kept in o2.
-  SubN(h, h, o2);
-  DivExactOdd(h, 15, kInverse15);
-  SubN(o2, o2, o1);
-  DivExactOdd(o2, 3, kInverse3);
-  // c5 = (o2 - O1 + h) / 3 into o2; c1 = h + c5 into h; c3 = O1 - c1 - c5 into o1.
-  SubN(o2, o2, o1);
-  AddN(o2, o2, h);
-  DivExactOdd(o2, 3, kInverse3);
-  const std::span<Limb> c5 = o2, c1 = h, c3 = o1;
-  AddN(c1, h, c5);
+  // Three exact divisions that need nothing of each other, so their borrow chains run side by
+  // side: 3 c4 = (c2 + 4 c4) - (c2 + c4), 15 (c1 - c5) = H - O2 and 45 c5 = H + 4 O2 - 20 O1.
+  SubN(e2, e2, e1);
+  SubN(t, vh, o2);
+  AddMul1(vh, o2, 4);
+  SubMul1(vh, o1, 20);
+  DivExactOddSideBySide<3>({e2, t, vh}, {3, 15, 45});
+  const std::span<Limb> c4 = e2, c2 = e1, c5 = vh, c1 = t, c3 = o1;
+  SubN(c2, e1, c4);
+  AddN(c1, t, c5);
   SubN(c3, o1, c1);
   SubN(c3, c3, c5);
 

@@ -13,12 +13,13 @@ namespace bigarith::kernels {
 // routine per length: raising a threshold needs the routines for the new lengths made in
 // mul_basecase.cpp (the link fails without them).
 inline constexpr size_t kMulKaratsubaThreshold = 28;
-inline constexpr size_t kMulToom3Threshold = 300;
-inline constexpr size_t kMulToom4Threshold = 400;
+inline constexpr size_t kMulToom3Threshold = 175;
+inline constexpr size_t kMulToom4Threshold = 250;
+inline constexpr size_t kMulToom8Threshold = 540;
 // Products of about twice b's length by b (a up to 5/2 times as long), and the pieces a much
 // longer factor is cut into, go through Toom-4:2 from this length of b on.
 inline constexpr size_t kMulToom42Threshold = 80;
-inline constexpr size_t kMulNttThreshold = 1400;
+inline constexpr size_t kMulNttThreshold = 2048;
 // A first factor at least kMulNttRatio times as long goes in chunks through one transform of the
 // second from this length of the second on; below the transform, it is cut into pieces.
 inline constexpr size_t kMulNttUnbalancedThreshold = 450;
@@ -37,8 +38,9 @@ inline constexpr size_t kMulRoutineMax = 256;
 // --- Squares.
 inline constexpr size_t kSqrKaratsubaThreshold = 40;
 inline constexpr size_t kSqrToom3Threshold = 300;
-inline constexpr size_t kSqrToom4Threshold = 700;
-inline constexpr size_t kSqrNttThreshold = 2000;
+inline constexpr size_t kSqrToom4Threshold = 650;
+inline constexpr size_t kSqrToom8Threshold = 760;
+inline constexpr size_t kSqrNttThreshold = 2560;
 
 // Longest product the transform takes (its buffers are a few limbs per limb of product); longer
 // ones are split by Karatsuba or cut into pieces first. A limit of memory, not of speed.
@@ -56,14 +58,19 @@ inline constexpr size_t kDivRecursiveThreshold = 64;
 // recursion.
 inline constexpr size_t kDivNewtonThreshold = 2000;
 inline constexpr size_t kDivNewtonQuotientThreshold = 1500;
-inline constexpr size_t kDivNewtonUnbalancedThreshold = 400;
-inline constexpr size_t kDivReciprocalBase = 500;
+inline constexpr size_t kDivNewtonUnbalancedThreshold = 300;
+inline constexpr size_t kDivReciprocalBase = 128;
 // Length of the top half of a reciprocal from which the error of each Newton step comes from a
 // wrap-around product rather than a full one.
-inline constexpr size_t kDivReciprocalWrapThreshold = 512;
+inline constexpr size_t kDivReciprocalWrapThreshold = 256;
 // Divisor length from which a block of quotient of at least half its length finds its
 // remainder from a wrap-around product rather than the full product.
 inline constexpr size_t kDivBlockWrapThreshold = 300;
+// Wrap-around products of at least this many limbs go on the transform; shorter ones come from
+// the residues modulo B^(N/2) - 1 and B^(N/2) + 1, the first of them halved again while N is
+// even and at least kDivWrapHalvesMinLimbs.
+inline constexpr size_t kDivWrapNttLimbs = 1536;
+inline constexpr size_t kDivWrapHalvesMinLimbs = 64;
 
 // --- Decimal conversions (radix.cpp, radix_split.cpp). Texts up to this many digits are read
 // one limb a step; the split of a number for printing stops at pieces of this many limbs
