@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "numerion/kernels/mul1.h"
+#include "numerion/kernels/mul_basecase.h"
 #include "numerion/kernels/mul_internal.h"
 
 namespace k = bigarith::kernels;
@@ -91,6 +93,45 @@ TEST_F(SchoolRows, SchoolbookProductsMatchGmp) {
       }
     }
   }
+}
+
+// The unrolled leaves at each length they are built for: the squares on top of the random and
+// all-ones limbs also on a top bit alone per limb (every doubled limb carries out) and on a single
+// non-zero limb at the top (the triangle is zero, only the diagonal counts). Written into a
+// guarded buffer, so a routine that stores past 2N shows.
+template <size_t N>
+void CheckFixedLeaves(std::mt19937_64& rng) {
+  constexpr k::Limb kGuard = 0x5a5a5a5a5a5a5a5a;
+  for (Inputs in : InputsOf(N, rng)) {
+    std::vector<Limbs> squares = {in.a, in.r, Limbs(N, k::Limb{1} << 63), Limbs(N, 0)};
+    squares.back()[N - 1] = kOnes;
+    for (const Limbs& a : squares) {
+      Limbs r(2 * N + 1, kGuard), want(2 * N);
+      d::SqrFixed<N>(r.data(), a.data());
+      mpn_sqr(want.data(), a.data(), N);
+      EXPECT_EQ(r[2 * N], kGuard) << "square N=" << N;
+      r.pop_back();
+      EXPECT_EQ(r, want) << "square N=" << N;
+    }
+    if constexpr (N <= 27) {
+      Limbs p(2 * N + 1, kGuard), want(2 * N);
+      d::MulFixed<N>(p.data(), in.a.data(), in.r.data());
+      mpn_mul_n(want.data(), in.a.data(), in.r.data(), N);
+      EXPECT_EQ(p[2 * N], kGuard) << "product N=" << N;
+      p.pop_back();
+      EXPECT_EQ(p, want) << "product N=" << N;
+    }
+  }
+}
+
+template <size_t... N>
+void CheckFixedLeavesOf(std::mt19937_64& rng, std::index_sequence<N...>) {
+  (CheckFixedLeaves<N + 3>(rng), ...);
+}
+
+TEST(FixedLeaves, SquaresAndProductsMatchGmp) {
+  std::mt19937_64 rng(5);
+  CheckFixedLeavesOf(rng, std::make_index_sequence<37>());
 }
 
 }  // namespace
