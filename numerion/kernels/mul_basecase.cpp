@@ -7,22 +7,31 @@
 #if defined(NUMERION_X86_64)
 #include "numerion/kernels/x86_64/cpu.h"
 
-// The squares of 4 .. 39 limbs on mulx, adcx and adox (x86_64/sqr_fixed.cpp, written by
-// gen_sqr_fixed.py); r[0, 2n) := a a.
+// The squares of 3 .. 39 limbs and the products of 3 .. 27 by as many on mulx, adcx and adox
+// (x86_64/sqr_fixed.cpp, written by gen_sqr_fixed.py): r[0, 2n) := a a and a b, r apart from a
+// and b.
 #define KIT_SQR_FIXED(n) void bigarith_sqr_fixed##n##_mulx(uint64_t* r, const uint64_t* a);
+#define KIT_MUL_FIXED(n) \
+  void bigarith_mul_fixed##n##_mulx(uint64_t* r, const uint64_t* a, const uint64_t* b);
 extern "C" {
 // clang-format off
-KIT_SQR_FIXED(4) KIT_SQR_FIXED(5) KIT_SQR_FIXED(6) KIT_SQR_FIXED(7) KIT_SQR_FIXED(8)
-KIT_SQR_FIXED(9) KIT_SQR_FIXED(10) KIT_SQR_FIXED(11) KIT_SQR_FIXED(12) KIT_SQR_FIXED(13)
-KIT_SQR_FIXED(14) KIT_SQR_FIXED(15) KIT_SQR_FIXED(16) KIT_SQR_FIXED(17) KIT_SQR_FIXED(18)
-KIT_SQR_FIXED(19) KIT_SQR_FIXED(20) KIT_SQR_FIXED(21) KIT_SQR_FIXED(22) KIT_SQR_FIXED(23)
-KIT_SQR_FIXED(24) KIT_SQR_FIXED(25) KIT_SQR_FIXED(26) KIT_SQR_FIXED(27) KIT_SQR_FIXED(28)
-KIT_SQR_FIXED(29) KIT_SQR_FIXED(30) KIT_SQR_FIXED(31) KIT_SQR_FIXED(32) KIT_SQR_FIXED(33)
-KIT_SQR_FIXED(34) KIT_SQR_FIXED(35) KIT_SQR_FIXED(36) KIT_SQR_FIXED(37) KIT_SQR_FIXED(38)
-KIT_SQR_FIXED(39)
+KIT_SQR_FIXED(3) KIT_SQR_FIXED(4) KIT_SQR_FIXED(5) KIT_SQR_FIXED(6) KIT_SQR_FIXED(7)
+KIT_SQR_FIXED(8) KIT_SQR_FIXED(9) KIT_SQR_FIXED(10) KIT_SQR_FIXED(11) KIT_SQR_FIXED(12)
+KIT_SQR_FIXED(13) KIT_SQR_FIXED(14) KIT_SQR_FIXED(15) KIT_SQR_FIXED(16) KIT_SQR_FIXED(17)
+KIT_SQR_FIXED(18) KIT_SQR_FIXED(19) KIT_SQR_FIXED(20) KIT_SQR_FIXED(21) KIT_SQR_FIXED(22)
+KIT_SQR_FIXED(23) KIT_SQR_FIXED(24) KIT_SQR_FIXED(25) KIT_SQR_FIXED(26) KIT_SQR_FIXED(27)
+KIT_SQR_FIXED(28) KIT_SQR_FIXED(29) KIT_SQR_FIXED(30) KIT_SQR_FIXED(31) KIT_SQR_FIXED(32)
+KIT_SQR_FIXED(33) KIT_SQR_FIXED(34) KIT_SQR_FIXED(35) KIT_SQR_FIXED(36) KIT_SQR_FIXED(37)
+KIT_SQR_FIXED(38) KIT_SQR_FIXED(39)
+KIT_MUL_FIXED(3) KIT_MUL_FIXED(4) KIT_MUL_FIXED(5) KIT_MUL_FIXED(6) KIT_MUL_FIXED(7)
+KIT_MUL_FIXED(8) KIT_MUL_FIXED(9) KIT_MUL_FIXED(10) KIT_MUL_FIXED(11) KIT_MUL_FIXED(12)
+KIT_MUL_FIXED(13) KIT_MUL_FIXED(14) KIT_MUL_FIXED(15) KIT_MUL_FIXED(16) KIT_MUL_FIXED(17)
+KIT_MUL_FIXED(18) KIT_MUL_FIXED(19) KIT_MUL_FIXED(20) KIT_MUL_FIXED(21) KIT_MUL_FIXED(22)
+KIT_MUL_FIXED(23) KIT_MUL_FIXED(24) KIT_MUL_FIXED(25) KIT_MUL_FIXED(26) KIT_MUL_FIXED(27)
 // clang-format on
 }
 #undef KIT_SQR_FIXED
+#undef KIT_MUL_FIXED
 #endif
 
 namespace bigarith::kernels::mul_detail {
@@ -129,59 +138,41 @@ const std::array<FixedBytesRoutine, kFixedBytesMax + 1> kMulFixedBytes =
 const std::array<FixedBytesRoutine, kFixedBytesMax + 1> kSqrFixedBytes =
     FixedBytesTable(true, std::make_index_sequence<kFixedBytesMax - 2>());
 
-template <size_t N>
-void MulFixed(Limb* r, const Limb* a, const Limb* b) {
-  MulColumns<N>([a](size_t i) { return a[i]; }, [b](size_t i) { return b[i]; },
-                [r](size_t k, Limb v) { r[k] = v; });
-}
 #if defined(NUMERION_X86_64)
 namespace {
 
 using SqrRoutine = void (*)(uint64_t*, const uint64_t*);
-// Indexed by the length; known when compiling, so each SqrFixed<N> calls its routine directly.
+using MulRoutine = void (*)(uint64_t*, const uint64_t*, const uint64_t*);
+// Indexed by the length, from 3; known when compiling, so each SqrFixed<N> and MulFixed<N> calls
+// its routine directly.
+#define KIT_SQR_FIXED(n) &bigarith_sqr_fixed##n##_mulx,
+#define KIT_MUL_FIXED(n) &bigarith_mul_fixed##n##_mulx,
 constexpr SqrRoutine kSqrFixedMulx[] = {
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    &bigarith_sqr_fixed4_mulx,
-    &bigarith_sqr_fixed5_mulx,
-    &bigarith_sqr_fixed6_mulx,
-    &bigarith_sqr_fixed7_mulx,
-    &bigarith_sqr_fixed8_mulx,
-    &bigarith_sqr_fixed9_mulx,
-    &bigarith_sqr_fixed10_mulx,
-    &bigarith_sqr_fixed11_mulx,
-    &bigarith_sqr_fixed12_mulx,
-    &bigarith_sqr_fixed13_mulx,
-    &bigarith_sqr_fixed14_mulx,
-    &bigarith_sqr_fixed15_mulx,
-    &bigarith_sqr_fixed16_mulx,
-    &bigarith_sqr_fixed17_mulx,
-    &bigarith_sqr_fixed18_mulx,
-    &bigarith_sqr_fixed19_mulx,
-    &bigarith_sqr_fixed20_mulx,
-    &bigarith_sqr_fixed21_mulx,
-    &bigarith_sqr_fixed22_mulx,
-    &bigarith_sqr_fixed23_mulx,
-    &bigarith_sqr_fixed24_mulx,
-    &bigarith_sqr_fixed25_mulx,
-    &bigarith_sqr_fixed26_mulx,
-    &bigarith_sqr_fixed27_mulx,
-    &bigarith_sqr_fixed28_mulx,
-    &bigarith_sqr_fixed29_mulx,
-    &bigarith_sqr_fixed30_mulx,
-    &bigarith_sqr_fixed31_mulx,
-    &bigarith_sqr_fixed32_mulx,
-    &bigarith_sqr_fixed33_mulx,
-    &bigarith_sqr_fixed34_mulx,
-    &bigarith_sqr_fixed35_mulx,
-    &bigarith_sqr_fixed36_mulx,
-    &bigarith_sqr_fixed37_mulx,
-    &bigarith_sqr_fixed38_mulx,
-    &bigarith_sqr_fixed39_mulx,
+    // clang-format off
+KIT_SQR_FIXED(3) KIT_SQR_FIXED(4) KIT_SQR_FIXED(5) KIT_SQR_FIXED(6) KIT_SQR_FIXED(7)
+KIT_SQR_FIXED(8) KIT_SQR_FIXED(9) KIT_SQR_FIXED(10) KIT_SQR_FIXED(11) KIT_SQR_FIXED(12)
+KIT_SQR_FIXED(13) KIT_SQR_FIXED(14) KIT_SQR_FIXED(15) KIT_SQR_FIXED(16) KIT_SQR_FIXED(17)
+KIT_SQR_FIXED(18) KIT_SQR_FIXED(19) KIT_SQR_FIXED(20) KIT_SQR_FIXED(21) KIT_SQR_FIXED(22)
+KIT_SQR_FIXED(23) KIT_SQR_FIXED(24) KIT_SQR_FIXED(25) KIT_SQR_FIXED(26) KIT_SQR_FIXED(27)
+KIT_SQR_FIXED(28) KIT_SQR_FIXED(29) KIT_SQR_FIXED(30) KIT_SQR_FIXED(31) KIT_SQR_FIXED(32)
+KIT_SQR_FIXED(33) KIT_SQR_FIXED(34) KIT_SQR_FIXED(35) KIT_SQR_FIXED(36) KIT_SQR_FIXED(37)
+KIT_SQR_FIXED(38) KIT_SQR_FIXED(39)
+    // clang-format on
 };
-constexpr size_t kSqrFixedMulxMin = 4, kSqrFixedMulxMax = std::size(kSqrFixedMulx) - 1;
+constexpr MulRoutine kMulFixedMulx[] = {
+    // clang-format off
+KIT_MUL_FIXED(3) KIT_MUL_FIXED(4) KIT_MUL_FIXED(5) KIT_MUL_FIXED(6) KIT_MUL_FIXED(7)
+KIT_MUL_FIXED(8) KIT_MUL_FIXED(9) KIT_MUL_FIXED(10) KIT_MUL_FIXED(11) KIT_MUL_FIXED(12)
+KIT_MUL_FIXED(13) KIT_MUL_FIXED(14) KIT_MUL_FIXED(15) KIT_MUL_FIXED(16) KIT_MUL_FIXED(17)
+KIT_MUL_FIXED(18) KIT_MUL_FIXED(19) KIT_MUL_FIXED(20) KIT_MUL_FIXED(21) KIT_MUL_FIXED(22)
+KIT_MUL_FIXED(23) KIT_MUL_FIXED(24) KIT_MUL_FIXED(25) KIT_MUL_FIXED(26) KIT_MUL_FIXED(27)
+    // clang-format on
+};
+#undef KIT_SQR_FIXED
+#undef KIT_MUL_FIXED
+constexpr size_t kFixedMulxMin = 3;
+constexpr size_t kSqrFixedMulxMax = kFixedMulxMin + std::size(kSqrFixedMulx) - 1;
+constexpr size_t kMulFixedMulxMax = kFixedMulxMin + std::size(kMulFixedMulx) - 1;
 
 // Asked once here rather than per call; a static constructor that squares before this is set
 // gets the portable columns, which give the same limbs.
@@ -191,11 +182,25 @@ const bool kHaveMulx = x86_64::HaveMulx();
 #endif
 
 template <size_t N>
+void MulFixed(Limb* r, const Limb* a, const Limb* b) {
+#if defined(NUMERION_X86_64)
+  if constexpr (N >= kFixedMulxMin && N <= kMulFixedMulxMax) {
+    if (kHaveMulx) {
+      kMulFixedMulx[N - kFixedMulxMin](r, a, b);
+      return;
+    }
+  }
+#endif
+  MulColumns<N>([a](size_t i) { return a[i]; }, [b](size_t i) { return b[i]; },
+                [r](size_t k, Limb v) { r[k] = v; });
+}
+
+template <size_t N>
 void SqrFixed(Limb* r, const Limb* a) {
 #if defined(NUMERION_X86_64)
-  if constexpr (N >= kSqrFixedMulxMin && N <= kSqrFixedMulxMax) {
+  if constexpr (N >= kFixedMulxMin && N <= kSqrFixedMulxMax) {
     if (kHaveMulx) {
-      kSqrFixedMulx[N](r, a);
+      kSqrFixedMulx[N - kFixedMulxMin](r, a);
       return;
     }
   }

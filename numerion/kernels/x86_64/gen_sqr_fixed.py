@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes sqr_fixed.cpp: the squares of 4 to 39 limbs, each length its own routine, unrolled.
+"""Writes sqr_fixed.cpp: the squares of 3 to 39 limbs and the products of 3 to 27 by as many,
+each length its own routine, unrolled.
 
   python3 gen_sqr_fixed.py > sqr_fixed.cpp
   python3 gen_sqr_fixed.py --check sqr_fixed.cpp   (what the test suite runs)
@@ -7,12 +8,13 @@
 
 import sys
 
-LO, HI = 4, 39
+SQR_LO, SQR_HI = 3, 39
+MUL_LO, MUL_HI = 3, 27
 
 HEAD = """\
 // Written by gen_sqr_fixed.py; change that and run it again instead of editing this file.
 // clang-format off
-// The squares of the leaf lengths, each length one straight routine.
+// The squares and products of the leaf lengths, each length one straight routine.
 #include "numerion/kernels/x86_64/mulx_round.h"
 #include "numerion/kernels/x86_64/routines.h"
 
@@ -27,9 +29,47 @@ HEAD = """\
 //   rcx zero   rax, r10 low halves   r8, r9 high halves   r11 a doubled limb
 """
 
+MUL_DOC = """\
+// r[0, 2n) := a b for a and b of n limbs (rdi r, rsi a, rdx b, moved to r11): row i adds
+// a b[i] at r + i the same way, on the limbs the rows before left there, and its carry goes to
+// r[i + n].
+//   rcx zero   rax, r10 low halves   r8, r9 high halves   r11 b
+"""
+
 
 def name(n):
     return f"bigarith_sqr_fixed{n}_mulx"
+
+
+def mul_name(n):
+    return f"bigarith_mul_fixed{n}_mulx"
+
+
+def mul_routine(n):
+    o = []
+    a = o.append
+    hi = ["%r8", "%r9"]
+    a("mov %rdx, %r11")
+    for i in range(n):
+        a(f"mov {8 * i}(%r11), %rdx")
+        a("xor %ecx, %ecx")  # clears both flags
+        h = None
+        for j in range(n):
+            lo = "%rax" if j % 2 else "%r10"
+            hn = hi[j % 2]
+            p = 8 * (i + j)
+            a(f"mulx {8 * j}(%rsi), {lo}, {hn}")
+            if h is not None:
+                a(f"adcx {h}, {lo}")
+            if i > 0:
+                a(f"adox {p}(%rdi), {lo}")
+            a(f"mov {lo}, {p}(%rdi)")
+            h = hn
+        a(f"adcx %rcx, {h}")
+        if i > 0:
+            a(f"adox %rcx, {h}")
+        a(f"mov {h}, {8 * (i + n)}(%rdi)")
+    return o
 
 
 def routine(n):
@@ -82,12 +122,19 @@ def routine(n):
 
 def text():
     o = [HEAD]
-    for n in range(LO, HI + 1):
-        o.append(f'\nasm(KIT_MULX_BEGIN("{name(n)}")\n')
-        for line in routine(n):
-            o.append(f'    "{line}\\n\\t"\n')
-        o.append(f'    KIT_MULX_END("{name(n)}"));\n')
+    for n in range(SQR_LO, SQR_HI + 1):
+        emit(o, name(n), routine(n))
+    o.append("\n" + MUL_DOC)
+    for n in range(MUL_LO, MUL_HI + 1):
+        emit(o, mul_name(n), mul_routine(n))
     return "".join(o)
+
+
+def emit(o, fn, lines):
+    o.append(f'\nasm(KIT_MULX_BEGIN("{fn}")\n')
+    for line in lines:
+        o.append(f'    "{line}\\n\\t"\n')
+    o.append(f'    KIT_MULX_END("{fn}"));\n')
 
 
 def main():
