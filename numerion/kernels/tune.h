@@ -113,10 +113,9 @@ inline constexpr size_t kSqrRowsBelow = 1;
 // of eight one by one first.
 inline constexpr size_t kRedcRowsThreshold = 16;
 // From this many limbs a Montgomery square is a square and a reduction, below it the
-// fixed-length routine that multiplies and reduces in one (it has lengths up to sixteen; at
-// sixteen the unrolled square and the reduction take a fifth less time in a Lucas test that runs
-// on squares).
-inline constexpr size_t kMontSqrSplitThreshold = 16;
+// fixed-length routine that multiplies and reduces in one (up to sixteen limbs; at sixteen the
+// two ways cost the same here).
+inline constexpr size_t kMontSqrSplitThreshold = 17;
 // The strong Lucas test (prime.cpp) runs on squares alone from this many limbs, where a square
 // is cheaper than a product; below it D = 5 keeps its chain of one product and one square
 // (powmod_table prime; even at about 20 limbs).
