@@ -26,28 +26,113 @@ bool AbsDiff(std::span<Limb> d, std::span<const Limb> x0, std::span<const Limb> 
   return true;
 }
 
+// The five carries of the combined pass below, 0 or 1 each (only bit 0 counts).
+struct Carries {
+  Limb h = 0, q1 = 0, q2 = 0, m1 = 0, m2 = 0;
+};
+
+// For i in [from, to): H = q1 + q2, q1 := H + low -/+ vlo and q2 := H + hi -/+ vhi, where hi is
+// above[i] below `have` and zero from there on; every sum with its own carry in c.
+template <bool add_vm>
+void CombineStepsPortable(Limb* q1, Limb* q2, const Limb* low, const Limb* above, size_t have,
+                          const Limb* vlo, const Limb* vhi, size_t from, size_t to, Carries& c) {
+  auto ch = static_cast<unsigned char>(c.h & 1), c1 = static_cast<unsigned char>(c.q1 & 1),
+       c2 = static_cast<unsigned char>(c.q2 & 1), m1 = static_cast<unsigned char>(c.m1 & 1),
+       m2 = static_cast<unsigned char>(c.m2 & 1);
+  for (size_t i = from; i < to; ++i) {
+    const Limb h = AddCarry(q1[i], q2[i], ch);
+    const Limb t1 = AddCarry(h, low[i], c1);
+    const Limb t2 = AddCarry(h, i < have ? above[i] : 0, c2);
+    q1[i] = add_vm ? AddCarry(t1, vlo[i], m1) : SubBorrow(t1, vlo[i], m1);
+    q2[i] = add_vm ? AddCarry(t2, vhi[i], m2) : SubBorrow(t2, vhi[i], m2);
+  }
+  c = {ch, c1, c2, m1, m2};
+}
+
+#if defined(NUMERION_X86_64)
+// The same for i in [0, n), n >= 1, every index below `have`: the compiler spills the five
+// carries through memory, so the pass keeps them in registers itself (bt restores one into the
+// flags, setc saves it back).
+#define NUMERION_COMBINE_PASS(OP)                                                                  \
+  asm("1:\n\t"                                                                                     \
+      "mov (%[q1],%[i],8), %[h]\n\t"                                                               \
+      "bt $0, %[ch]\n\t"                                                                           \
+      "adc (%[q2],%[i],8), %[h]\n\t"                                                               \
+      "setc %b[ch]\n\t"                                                                            \
+      "mov %[h], %[t]\n\t"                                                                         \
+      "bt $0, %[c1]\n\t"                                                                           \
+      "adc (%[low],%[i],8), %[t]\n\t"                                                              \
+      "setc %b[c1]\n\t"                                                                            \
+      "bt $0, %[c2]\n\t"                                                                           \
+      "adc (%[hi],%[i],8), %[h]\n\t"                                                               \
+      "setc %b[c2]\n\t"                                                                            \
+      "bt $0, %[m1]\n\t" OP                                                                        \
+      " (%[vlo],%[i],8), %[t]\n\t"                                                                 \
+      "setc %b[m1]\n\t"                                                                            \
+      "mov %[t], (%[q1],%[i],8)\n\t"                                                               \
+      "bt $0, %[m2]\n\t" OP                                                                        \
+      " (%[vhi],%[i],8), %[h]\n\t"                                                                 \
+      "setc %b[m2]\n\t"                                                                            \
+      "mov %[h], (%[q2],%[i],8)\n\t"                                                               \
+      "inc %[i]\n\t"                                                                               \
+      "jnz 1b"                                                                                     \
+      : [i] "+r"(i), [h] "=&r"(h), [t] "=&r"(t), [ch] "+q"(c.h), [c1] "+q"(c.q1), [c2] "+q"(c.q2), \
+        [m1] "+q"(c.m1), [m2] "+q"(c.m2)                                                           \
+      : [q1] "r"(q1 + n), [q2] "r"(q2 + n), [low] "r"(low + n), [hi] "r"(above + n),               \
+        [vlo] "r"(vlo + n), [vhi] "r"(vhi + n)                                                     \
+      : "cc", "memory")
+
+template <bool add_vm>
+void CombineSteps(Limb* q1, Limb* q2, const Limb* low, const Limb* above, const Limb* vlo,
+                  const Limb* vhi, size_t n, Carries& c) {
+  auto i = -static_cast<int64_t>(n);
+  Limb h, t;
+  if constexpr (add_vm) {
+    NUMERION_COMBINE_PASS("adc");
+  } else {
+    NUMERION_COMBINE_PASS("sbb");
+  }
+}
+#undef NUMERION_COMBINE_PASS
+#endif
+
 // r holds v0 = x0 * y0 in its low 2k limbs and vinf = x1 * y1 above; vm = |x0 - x1| |y0 - y1|.
 // Adds the middle term (v0 + vinf -/+ vm) X at X = 2^(64 k) in place. With v0 = L0 + H0 X and
 // vinf = L1 + H1 X, the sum H = H0 + L1 serves both middle quarters:
-//   r[k, 2k) = H + L0 and r[2k, 3k) = H + H1,
-// which needs one pass over the data fewer than adding v0 + vinf as a whole.
-void Combine(std::span<Limb> r, size_t k, std::span<const Limb> vm, bool vm_negative) {
-  const std::span<Limb> low = r.first(k), q1 = r.subspan(k, k), q2 = r.subspan(2 * k, k);
-  const std::span<Limb> above = r.subspan(3 * k);  // H1; empty when vinf has just k limbs
-  const Limb carry_h = AddN(q2, q1, q2);           // q2 := H
-  const Limb carry_1 = AddN(q1, q2, low);          // q1 := H + L0
-  const Limb carry_2 = AddN(q2, q2, above);        // q2 := H + H1
-  // H's own carry belongs above both copies of it. Before vm comes off, the sum may run past
-  // the top of r; the borrow of the subtraction then takes exactly that back.
-  [[maybe_unused]] Limb top = Add1(r.subspan(2 * k), carry_1 + carry_h);
-  top += Add1(above, carry_2 + carry_h);
-  const std::span<Limb> middle = r.subspan(k, 2 * k);
-  if (vm_negative) {
-    top += Add1(above, AddN(middle, middle, vm));
+//   r[k, 2k) = H + L0 -/+ vm_lo and r[2k, 3k) = H + H1 -/+ vm_hi,
+// all five sums in one pass: the deep levels' spans are short, and five calls cost about as
+// much as the work. The carries left over go in at 2k and 3k.
+template <bool add_vm>
+void CombineFused(std::span<Limb> r, size_t k, std::span<const Limb> vm) {
+  Limb* const q1 = r.data() + k;
+  Limb* const q2 = r.data() + 2 * k;
+  const Limb* const above = r.data() + 3 * k;  // H1, read only; empty when vinf has k limbs
+  const size_t have = std::min(k, r.size() - 3 * k);
+  Carries c;
+  size_t done = 0;
+#if defined(NUMERION_X86_64)
+  if (have > 0) CombineSteps<add_vm>(q1, q2, r.data(), above, vm.data(), vm.data() + k, have, c);
+  done = have;
+#endif
+  CombineStepsPortable<add_vm>(q1, q2, r.data(), above, have, vm.data(), vm.data() + k, done, k, c);
+  // H's carry lies above both copies of it. Sums may wrap past the top of r on the way; the
+  // result fits, so arithmetic modulo B^r.size() ends exact.
+  const std::span<Limb> from2k = r.subspan(2 * k), from3k = r.subspan(3 * k);
+  [[maybe_unused]] Limb top = Add1(from2k, (c.h & 1) + (c.q1 & 1));
+  top += Add1(from3k, (c.h & 1) + (c.q2 & 1));
+  if constexpr (add_vm) {
+    top += Add1(from2k, c.m1 & 1);
+    top += Add1(from3k, c.m2 & 1);
   } else {
-    top -= Sub1(above, SubN(middle, middle, vm));
+    top -= Sub1(from2k, c.m1 & 1);
+    top -= Sub1(from3k, c.m2 & 1);
   }
   assert(top == 0);
+}
+
+void Combine(std::span<Limb> r, size_t k, std::span<const Limb> vm, bool vm_negative) {
+  assert(vm.size() == 2 * k && r.size() >= 3 * k && r.size() <= 4 * k);
+  vm_negative ? CombineFused<true>(r, k, vm) : CombineFused<false>(r, k, vm);
 }
 
 }  // namespace

@@ -253,6 +253,66 @@ TEST(MulAlgorithms, SquaresAtSmallSizes) {
   }
 }
 
+// Karatsuba's middle term at longer halves than the small shapes reach: halves of all ones and
+// of zeros make the sums of the middle quarters carry all the way and the difference of the
+// halves take either sign for either factor, with the top half full, one or two limbs short (odd
+// lengths) or just over a half (unbalanced, the top quarter shorter than the others).
+TEST(MulAlgorithms, KaratsubaMiddleTermCarriesAndSigns) {
+  enum class Half { kOnes, kZeros, kRandom };
+  struct Halves {
+    Half low, high;
+  };
+  constexpr Halves kHalves[] = {{Half::kOnes, Half::kOnes},
+                                {Half::kZeros, Half::kOnes},
+                                {Half::kOnes, Half::kZeros},
+                                {Half::kRandom, Half::kOnes},
+                                {Half::kOnes, Half::kRandom}};
+  std::mt19937_64 rng(17);
+  auto make = [&](size_t n, size_t half, Halves h) {
+    Limbs v(n);
+    for (size_t i = 0; i < n; ++i) {
+      switch (i < half ? h.low : h.high) {
+        case Half::kOnes:
+          v[i] = ~k::Limb{0};
+          break;
+        case Half::kZeros:
+          v[i] = 0;
+          break;
+        case Half::kRandom:
+          v[i] = rng();
+          break;
+      }
+    }
+    v.back() |= 1;
+    return v;
+  };
+  for (size_t k : {size_t{17}, size_t{64}, size_t{101}}) {
+    for (size_t na : {2 * k, 2 * k - 1}) {
+      for (size_t nb : {na, na - 1, k + 1}) {
+        for (const Halves ha : kHalves) {
+          for (const Halves hb : kHalves) {
+            const Limbs a = make(na, k, ha), b = make(nb, k, hb);
+            d::Scratch ws(d::ScratchLimbsFor(na));
+            Limbs r(na + nb);
+            d::MulKaratsuba(r, a, b, ws);
+            EXPECT_TRUE(Same(r, GmpMul(a, b)))
+                << na << " x " << nb << " halves " << int(ha.low) << int(ha.high) << " by "
+                << int(hb.low) << int(hb.high);
+          }
+        }
+      }
+      for (const Halves h : kHalves) {
+        const Limbs a = make(na, k, h);
+        d::Scratch ws(d::ScratchLimbsFor(na));
+        Limbs r(2 * na);
+        d::SqrKaratsuba(r, a, ws);
+        EXPECT_TRUE(Same(r, GmpSqr(a)))
+            << "square " << na << " halves " << int(h.low) << int(h.high);
+      }
+    }
+  }
+}
+
 // Toom-4 and Toom-4:2 at the top of products near and above the Toom-4 threshold, against GMP:
 // lengths on each side of a multiple of four, the longest and shortest second factors each
 // takes, and all-ones limbs, whose values at -1 and -2 and whose interpolation steps carry the

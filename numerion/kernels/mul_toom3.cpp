@@ -14,23 +14,6 @@ namespace bigarith::kernels::mul_detail {
 
 namespace {
 
-// a := a / 3 in place; a must be a multiple of 3 (the borrow chain of exact division). The
-// high limb of 3 q comes from two comparisons rather than a second product, which takes a
-// multiplication off the chain from one limb to the next.
-void DivExact3(std::span<Limb> a) {
-  constexpr Limb kInverse3 = 0xAAAAAAAAAAAAAAABULL;  // 3 * kInverse3 == 1 mod 2^64
-  constexpr Limb kThird = ~Limb{0} / 3;              // 3 q >= 2^64 exactly when q > kThird
-  Limb c = 0;
-  for (Limb& x : a) {
-    const Limb t = x - c;
-    const Limb borrow = x < c;
-    const Limb q = t * kInverse3;
-    x = q;
-    c = borrow + (q > kThird) + (q > 2 * kThird);
-  }
-  assert(c == 0);
-}
-
 // The values at 1, -1 and 2 of x0 + x1 X + x2 X^2 (x0, x1 of k limbs, x2 of 1 to k limbs).
 Toom3Values Evaluate(std::span<const Limb> x, size_t k, Scratch& ws) {
   const std::span<const Limb> x0 = x.first(k), x1 = x.subspan(k, k), x2 = x.subspan(2 * k);
@@ -87,7 +70,7 @@ void Toom3Interpolate(std::span<Limb> r, size_t k, std::span<Limb> v1, std::span
   borrow |= Sub1(c3.subspan(vinf.size()), SubMul1(c3.first(vinf.size()), vinf, 16));
   RShift(c3, c3, 1);
   borrow |= SubN(c3, c3, t13);
-  DivExact3(c3);
+  DivExactOdd(c3, 3, InverseOdd(3));
   const std::span<Limb> c1 = t13;
   borrow |= SubN(c1, c1, c3);
   assert(borrow == 0);

@@ -196,11 +196,12 @@ TEST_F(StopFlag, AStopAtAnyCheckLeavesTheCachesWhole) {
 }
 
 TEST_F(StopFlag, AStopFromAnotherThreadEndsALongPower) {
-  // 3^(2^26): minutes of squarings if nothing looked at the flag.
+  // 3^(2^26): 26 squarings up to 1.6 million limbs, at least a tenth of a second even on every
+  // core, so a stop 10 ms in lands in the middle of them.
   std::atomic<bool> started{false};
   std::thread stopper([&] {
     while (!started.load()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     k::RequestStop();
   });
   const Limbs three = {3};
