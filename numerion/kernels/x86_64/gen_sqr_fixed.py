@@ -45,56 +45,45 @@ def mul_name(n):
     return f"bigarith_mul_fixed{n}_mulx"
 
 
+def row(a, i, first, n):
+    """Row i: rdx times limbs [first, n) of rsi, written (row 0) or added at r + 8 (i + first);
+    r[i + n] takes its carry."""
+    hi = ["%r8", "%r9"]
+    a("xor %ecx, %ecx")  # clears both flags
+    h = None
+    for j in range(first, n):
+        lo = "%rax" if j % 2 else "%r10"
+        hn = hi[j % 2]
+        p = 8 * (i + j)
+        a(f"mulx {8 * j}(%rsi), {lo}, {hn}")
+        if h is not None:
+            a(f"adcx {h}, {lo}")
+        if i > 0:
+            a(f"adox {p}(%rdi), {lo}")
+        a(f"mov {lo}, {p}(%rdi)")
+        h = hn
+    a(f"adcx %rcx, {h}")
+    if i > 0:
+        a(f"adox %rcx, {h}")
+    a(f"mov {h}, {8 * (i + n)}(%rdi)")
+
+
 def mul_routine(n):
     o = []
     a = o.append
-    hi = ["%r8", "%r9"]
     a("mov %rdx, %r11")
     for i in range(n):
         a(f"mov {8 * i}(%r11), %rdx")
-        a("xor %ecx, %ecx")  # clears both flags
-        h = None
-        for j in range(n):
-            lo = "%rax" if j % 2 else "%r10"
-            hn = hi[j % 2]
-            p = 8 * (i + j)
-            a(f"mulx {8 * j}(%rsi), {lo}, {hn}")
-            if h is not None:
-                a(f"adcx {h}, {lo}")
-            if i > 0:
-                a(f"adox {p}(%rdi), {lo}")
-            a(f"mov {lo}, {p}(%rdi)")
-            h = hn
-        a(f"adcx %rcx, {h}")
-        if i > 0:
-            a(f"adox %rcx, {h}")
-        a(f"mov {h}, {8 * (i + n)}(%rdi)")
+        row(a, i, 0, n)
     return o
 
 
 def routine(n):
     o = []
     a = o.append
-    hi = ["%r8", "%r9"]
     for i in range(n - 1):
         a(f"mov {8 * i}(%rsi), %rdx")
-        a("xor %ecx, %ecx")  # clears both flags
-        h = None
-        for j in range(i + 1, n):
-            lo = "%rax" if j % 2 else "%r10"
-            hn = hi[j % 2]
-            p = 8 * (i + j)
-            a(f"mulx {8 * j}(%rsi), {lo}, {hn}")
-            if h is not None:
-                a(f"adcx {h}, {lo}")
-            if i > 0:
-                a(f"adox {p}(%rdi), {lo}")
-            a(f"mov {lo}, {p}(%rdi)")
-            h = hn
-        a(f"adcx %rcx, {h}")
-        if i > 0:
-            a(f"adox %rcx, {h}")
-        a(f"mov {h}, {8 * (i + n)}(%rdi)")
+        row(a, i, i + 1, n)
     a("mov (%rsi), %rdx")
     a("xor %ecx, %ecx")
     a("mulx %rdx, %rax, %r8")
