@@ -249,6 +249,19 @@ void Interpolate(std::span<Limb> r, size_t k, std::array<std::span<Limb>, kPairs
   for (size_t j = 0; j < 7; ++j) AddAt(r, (2 * j + 1) * k, odd[j]);
 }
 
+// Room for the products at the fourteen points other than 0 and infinity, each 2k + 2 limbs.
+struct PointProducts {
+  PointProducts(size_t k, Scratch& ws) {
+    for (size_t i = 0; i < kPairs; ++i) {
+      plus[i] = ws.Take(2 * k + 2);
+      minus[i] = ws.Take(2 * k + 2);
+    }
+    single = ws.Take(2 * k + 2);
+  }
+  std::array<std::span<Limb>, kPairs> plus, minus;
+  std::span<Limb> single;
+};
+
 }  // namespace
 
 void MulToom8(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> b, Scratch& ws) {
@@ -256,14 +269,9 @@ void MulToom8(std::span<Limb> r, std::span<const Limb> a, std::span<const Limb> 
   [[maybe_unused]] const size_t nb = b.size();
   const size_t k = (na + 7) / 8;
   assert(na >= 8 && na >= nb && nb > 7 * k && r.size() == na + nb);
-  const size_t len = 2 * k + 2;
   ScratchFrame frame(ws);
-  std::array<std::span<Limb>, kPairs> plus, minus;
-  for (size_t i = 0; i < kPairs; ++i) {
-    plus[i] = ws.Take(len);
-    minus[i] = ws.Take(len);
-  }
-  const std::span<Limb> single = ws.Take(len);
+  const PointProducts pp(k, ws);
+  const auto& [plus, minus, single] = pp;
   std::array<bool, kPairs> negative;
   {
     ScratchFrame values(ws);
@@ -284,14 +292,9 @@ void SqrToom8(std::span<Limb> r, std::span<const Limb> a, Scratch& ws) {
   const size_t n = a.size();
   const size_t k = (n + 7) / 8;
   assert(n >= 8 && n > 7 * k && r.size() == 2 * n);
-  const size_t len = 2 * k + 2;
   ScratchFrame frame(ws);
-  std::array<std::span<Limb>, kPairs> plus, minus;
-  for (size_t i = 0; i < kPairs; ++i) {
-    plus[i] = ws.Take(len);
-    minus[i] = ws.Take(len);
-  }
-  const std::span<Limb> single = ws.Take(len);
+  const PointProducts pp(k, ws);
+  const auto& [plus, minus, single] = pp;
   {
     ScratchFrame values(ws);
     const Values va = Evaluate(a, k, ws);
