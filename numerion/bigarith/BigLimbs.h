@@ -143,15 +143,8 @@ template <bool kSettled = false>
       if (full != 0) {
         const Limb last = (limbs[full - 1] >> (8 * rest)) | (top << (8 * (kB - rest)));
         std::memcpy(out + bytes - kB, &last, kB);
-      } else if (bytes >= 4) {
-        const auto low = static_cast<uint32_t>(top),
-                   high = static_cast<uint32_t>(top >> (8 * (bytes - 4)));
-        std::memcpy(out, &low, 4);
-        std::memcpy(out + bytes - 4, &high, 4);
       } else {
-        out[0] = static_cast<uint8_t>(top);
-        out[bytes / 2] = static_cast<uint8_t>(top >> (8 * (bytes / 2)));
-        out[bytes - 1] = static_cast<uint8_t>(top >> (8 * (bytes - 1)));
+        kernels::StoreShort(out, bytes, top);
       }
     }
   } else {
